@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The command line of atualizador-cli once read.
+struct CliOptions {
+  std::optional<std::string> dir;
+  std::optional<std::string> profile;
+  // Each box: unset keeps the window's start state.
+  std::optional<bool> database, program, pdv, nfe, nfse;
+  bool yes = false;
+  bool startupOnly = false;
+  bool listProfiles = false;
+  bool version = false;
+  bool help = false;
+  // The program path and every argument that is not an option: the switches, and the
+  // dashed arguments the desktop program would ignore. The start-up examines these.
+  std::vector<std::string> startupArguments;
+};
+
+struct ParseResult {
+  CliOptions options;
+  std::string error;  // set on a usage error
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& argv);
+
+const char* UsageText();
+
+}  // namespace cli

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "app/UiPort.h"
+
+namespace cli {
+
+// The user interface of the command-line program: status lines on standard output, message
+// boxes as one line on standard error, questions answered by the command line.
+class ConsoleUi final : public app::UiPort {
+ public:
+  // drawProgress: draw the partial progress on err (only when it is a terminal).
+  ConsoleUi(std::ostream& out, std::ostream& err, bool answerYes, bool drawProgress);
+
+  void AppendLine(const std::string& line) override;
+  void ClearLines() override {}
+  void ShowPercent(int percent) override;
+  void Warning(const std::string& text) override;
+  bool Confirm(const std::string& text) override;
+  void Error(const std::string& text) override;
+  void ProcessEvents() override {}
+  void Terminate() override { terminateRequested_ = true; }
+
+  bool TerminateRequested() const { return terminateRequested_; }
+
+ private:
+  void ClearProgress();
+
+  std::ostream& out_;
+  std::ostream& err_;
+  bool answerYes_;
+  bool drawProgress_;
+  bool progressShown_ = false;
+  bool terminateRequested_ = false;
+};
+
+}  // namespace cli

@@ -1,0 +1,181 @@
+#include "api/ApiQuorvel.h"
+
+#include <chrono>
+#include <thread>
+
+#include "api/JsonReply.h"
+#include "api/UrlEncode.h"
+#include "log/LogQuorvel.h"
+#include "platform/Charset.h"
+#include "platform/SystemPaths.h"
+#include "text/Text.h"
+
+namespace api {
+
+std::unique_ptr<TApiQuorvel> ApiQuorvel;
+
+namespace {
+
+constexpr const char* kOrigem = "TApiQuorvel";
+constexpr const char* kInformeVersao = "Informe a versão atual";
+// Identifies this installation to the download endpoint.
+constexpr const char* kRegistroDownload = "7B1D5C2E-94A3-4F6B-8E21-C0D4A9F3B712";
+
+std::chrono::milliseconds PagePause() {
+  int millis = 3000;
+  const std::string setting = platform::Environment("ATUALIZADOR_PAGE_PAUSE_MS");
+  int parsed = 0;
+  if (!setting.empty() && text::ParseInt32(setting, parsed) && parsed >= 0) millis = parsed;
+  return std::chrono::milliseconds(millis);
+}
+
+}  // namespace
+
+HttpSettings DefaultHttpSettings() {
+  HttpSettings settings;
+  settings.extraCaFile = platform::Environment("ATUALIZADOR_CA_FILE");
+  return settings;
+}
+
+TApiQuorvel::TApiQuorvel(std::function<std::string()> baseAddress, HttpSettings settings)
+    : baseAddress_(std::move(baseAddress)), http_(std::move(settings)) {}
+
+void TApiQuorvel::SetFailure(const std::string& failure) {
+  FLastMessage = "Erro de conexão no servidor\r\n" + failure;
+  logging::RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltError, false);
+}
+
+std::optional<nlohmann::json> TApiQuorvel::Request(const std::string& pathAndQuery,
+                                                   const std::string& failureSuffix) {
+  FLastMessage.clear();
+  const HttpReply reply = http_.Get(EncodeUrl(baseAddress_() + pathAndQuery), nullptr, false);
+  if (reply.failed) SetFailure(reply.failure + failureSuffix);
+  FLastCode = reply.statusReceived ? reply.status : -1;
+  const nlohmann::json body = ParseJson(platform::FromLocale(reply.body));
+  if (FLastCode == 200) return body;
+  if (body.is_object() && body.contains("mensagem")) FLastMessage = TextOf(body["mensagem"]);
+  return std::nullopt;
+}
+
+bool TApiQuorvel::MissingVersion(const std::string& VersaoAtual, bool logIt) {
+  if (!text::Trim(VersaoAtual).empty()) return false;
+  FLastMessage = kInformeVersao;
+  if (logIt) logging::RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
+  return true;
+}
+
+bool TApiQuorvel::UpdateActive() {
+  const auto reply = Request("update/ativo");
+  if (!reply) return false;
+  return MemberText(RequireObject(*reply, "update/ativo"), "ativo") == "true";
+}
+
+std::string TApiQuorvel::maxVersao() {
+  const auto reply = Request("update/maxversao");
+  if (!reply) return {};
+  return MemberText(RequireObject(*reply, "update/maxversao"), "versao");
+}
+
+std::string TApiQuorvel::nextVersao(const std::string& VersaoAtual) {
+  if (MissingVersion(VersaoAtual, false)) return {};
+  const auto reply = Request("update/nextversao?versaoatual=" + VersaoAtual);
+  if (!reply) return {};
+  return MemberText(RequireObject(*reply, "update/nextversao"), "versao");
+}
+
+std::string TApiQuorvel::FirstComando(const std::string& path, const std::string& VersaoAtual) {
+  const auto reply = Request(path + "?versao=" + VersaoAtual);
+  if (!reply) return {};
+  const nlohmann::json& data = RequireArray(RequireMember(*reply, "data", path), path);
+  if (data.empty()) throw ReplyError("Resposta inválida do servidor (" + path + "): lista vazia");
+  return RequireText(data.front(), "comando", path);
+}
+
+std::string TApiQuorvel::scriptInicial(const std::string& VersaoAtual) {
+  if (MissingVersion(VersaoAtual, false)) return {};
+  return FirstComando("update/scriptinicial", VersaoAtual);
+}
+
+std::string TApiQuorvel::scriptFinal(const std::string& VersaoAtual) {
+  if (MissingVersion(VersaoAtual, true)) return {};
+  return FirstComando("update/scriptfinal", VersaoAtual);
+}
+
+nlohmann::json TApiQuorvel::scriptList(const std::string& VersaoAtual) {
+  if (MissingVersion(VersaoAtual, false)) return nlohmann::json::array();
+  const auto reply = Request("update/scriptlist?versao=" + VersaoAtual);
+  if (!reply) return nlohmann::json::array();
+  return RequireArray(RequireMember(*reply, "data", "update/scriptlist"), "update/scriptlist");
+}
+
+nlohmann::json TApiQuorvel::scriptControle(const std::string& ARegistro,
+                                           const std::string& AVersao,
+                                           const std::string& ATabela, int APage) {
+  const auto reply = Request("update/scriptcontrole?registro=" + ARegistro + "&versao=" + AVersao +
+                             "&tabela=" + ATabela + "&current_page=" + std::to_string(APage));
+  if (!reply) return nlohmann::json::object();
+  return *reply;
+}
+
+bool TApiQuorvel::DownloadControle(const std::string& ARegistro, const std::string& AVersao,
+                                   const std::string& ATabela, int APage,
+                                   nlohmann::json& AJsonArray) {
+  constexpr const char* kWhat = "update/scriptcontrole";
+  std::this_thread::sleep_for(PagePause());
+  const nlohmann::json page = scriptControle(ARegistro, AVersao, ATabela, APage);
+  if (FLastCode != 200) return false;
+  RequireObject(page, kWhat);
+  // The caller's rows are replaced before the result is known, also when it is false.
+  const auto data = page.find("data");
+  AJsonArray = data == page.end() ? nlohmann::json() : RequireArray(*data, kWhat);
+  if (!RequireBoolean(page, "morepages", kWhat)) return false;
+  if (data == page.end()) RequireMember(page, "data", kWhat);
+  return !AJsonArray.empty();
+}
+
+bool TApiQuorvel::Atualizado(const std::string& ARegistro, const std::string& AVersao) {
+  const std::string registro = text::Trim(ARegistro);
+  const std::string versao = text::Trim(AVersao);
+  if (registro.empty() || versao.empty()) {
+    FLastMessage = "Informe a registro/versão atual";
+    logging::RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
+    return false;
+  }
+  return Request("update/atualizado?registro=" + registro + "&versao=" + versao).has_value();
+}
+
+std::string TApiQuorvel::VersaoAtualizador() {
+  // The list after the line break names TLS functions that failed to load; the system's TLS
+  // library is linked, so it is always complete and the list empty.
+  const auto reply = Request("versaoatualizador", "\r\n");
+  if (!reply) return {};
+  return MemberText(RequireObject(*reply, "versaoatualizador"), "versao");
+}
+
+void TApiQuorvel::Download(const std::string& AFile, BodySink& sink) {
+  if (text::Trim(AFile).empty()) {
+    FLastCode = 404;
+    FLastMessage = "Arquivo não informado";
+    return;
+  }
+  const std::string url = EncodeUrl(baseAddress_() + "download?registro=" + kRegistroDownload +
+                                    "&filename=" + AFile + "&");
+  const HttpReply reply = http_.Get(url, &sink, true);
+  if (reply.failed) SetFailure(reply.failure);
+  FLastCode = reply.statusReceived ? reply.status : -1;
+  if (FLastCode == 200) return;
+  if (FLastCode == 404) {
+    FLastMessage = "Falha na conexão com o servidor";
+    return;
+  }
+  const nlohmann::json body = ParseJson(platform::FromLocale(reply.body));
+  if (body.is_object() && body.contains("mensagem")) FLastMessage = TextOf(body["mensagem"]);
+}
+
+std::optional<nlohmann::json> TApiQuorvel::List(const std::string& Sistema) {
+  const auto reply = Request("list?tipo=" + Sistema);
+  if (!reply) return std::nullopt;
+  return RequireArray(*reply, "list");
+}
+
+}  // namespace api

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "api/BodySink.h"
+#include "api/HttpSession.h"
+
+namespace api {
+
+// The client of the vendor's update server. Every operation is one GET; a failed request is
+// not an exception: the operation returns its empty result and leaves LastCode (the reply's
+// status, -1 when no complete reply arrived) and LastMessage (the text to show). A 200 reply
+// that cannot be read as the operation's JSON raises ReplyError.
+class TApiQuorvel {
+ public:
+  // baseAddress gives the API root for every request (read afresh each time).
+  TApiQuorvel(std::function<std::string()> baseAddress, HttpSettings settings);
+
+  int LastCode() const { return FLastCode; }
+  const std::string& LastMessage() const { return FLastMessage; }
+  // The HTTP connection; its onWork reports the progress of every transfer.
+  HttpSession& FidHTTP() { return http_; }
+
+  bool UpdateActive();
+  std::string maxVersao();
+  std::string nextVersao(const std::string& VersaoAtual);
+  std::string scriptInicial(const std::string& VersaoAtual);
+  nlohmann::json scriptList(const std::string& VersaoAtual);
+  std::string scriptFinal(const std::string& VersaoAtual);
+  nlohmann::json scriptControle(const std::string& ARegistro, const std::string& AVersao,
+                                const std::string& ATabela, int APage);
+  // One page of a control table, after the page pause. AJsonArray gets the page's "data"
+  // (null when the reply has none).
+  bool DownloadControle(const std::string& ARegistro, const std::string& AVersao,
+                        const std::string& ATabela, int APage, nlohmann::json& AJsonArray);
+  bool Atualizado(const std::string& ARegistro, const std::string& AVersao);
+  std::string VersaoAtualizador();
+  // One file; the body of a 200 reply goes to the sink as it arrives.
+  void Download(const std::string& AFile, BodySink& sink);
+  // The essential files for "32" or "64"; nullopt when the request failed.
+  std::optional<nlohmann::json> List(const std::string& Sistema);
+
+ private:
+  // Sends base + pathAndQuery. On 200 gives the body parsed (discarded when not JSON);
+  // otherwise sets the failure text and nullopt.
+  std::optional<nlohmann::json> Request(const std::string& pathAndQuery,
+                                        const std::string& failureSuffix = {});
+  // The failure text of a request, written to the diagnostic log as well.
+  void SetFailure(const std::string& failure);
+  bool MissingVersion(const std::string& VersaoAtual, bool logIt);
+  std::string FirstComando(const std::string& path, const std::string& VersaoAtual);
+
+  std::function<std::string()> baseAddress_;
+  HttpSession http_;
+  std::string FLastMessage;
+  int FLastCode = 0;
+};
+
+// The settings of the update server connection: ATUALIZADOR_CA_FILE adds a trusted authority.
+HttpSettings DefaultHttpSettings();
+
+// The one client of the program, created at start-up.
+extern std::unique_ptr<TApiQuorvel> ApiQuorvel;
+
+}  // namespace api

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/BodySink.h"
+
+namespace api {
+
+// Progress of the reply being read, as the connection reports it.
+struct WorkEvent {
+  int status = 0;                 // status code of the current reply
+  std::string transferEncoding;   // its Transfer-Encoding header, as sent
+  std::int64_t contentLength = -1;  // its Content-Length, -1 when not sent
+  std::int64_t workCount = 0;     // body bytes read so far
+};
+
+// The outcome of one GET.
+struct HttpReply {
+  bool statusReceived = false;  // a status line arrived and the transfer completed
+  int status = -1;
+  std::string statusLine;  // as received, without its line break
+  bool failed = false;     // no complete reply, or a status that is no success
+  std::string failure;     // what went wrong, for the operator
+  std::string body;        // the body when it was not handed to a sink
+};
+
+struct HttpSettings {
+  // Extra certificate authorities (PEM file) trusted besides the system's.
+  std::string extraCaFile;
+  // A transfer that moves no byte for this long fails like a dropped connection.
+  std::chrono::seconds stallTimeout{120};
+  // Redirections followed in a row; the next one's reply counts as the reply.
+  long maxRedirects = 14;
+};
+
+// One HTTP(S) client connection, reused from one request to the next: HTTP/1.1, TLS 1.2 only
+// with the server's certificate verified, the update server's headers on every request.
+class HttpSession {
+ public:
+  explicit HttpSession(HttpSettings settings);
+  ~HttpSession();
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+  // GETs an already encoded URL. The body of a 200 reply goes to sink200 when given; the body
+  // of a 2xx reply is kept in the reply otherwise; keepErrorBody also keeps that of a failing
+  // status.
+  HttpReply Get(const std::string& url, BodySink* sink200, bool keepErrorBody);
+
+  // Called while a reply's body arrives.
+  std::function<void(const WorkEvent&)> onWork;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace api

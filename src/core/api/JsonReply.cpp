@@ -1,0 +1,61 @@
+#include "api/JsonReply.h"
+
+namespace api {
+namespace {
+
+[[noreturn]] void Fail(std::string_view what, const std::string& problem) {
+  throw ReplyError("Resposta inválida do servidor (" + std::string(what) + "): " + problem);
+}
+
+}  // namespace
+
+nlohmann::json ParseJson(std::string_view text) {
+  return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+std::string TextOf(const nlohmann::json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return value.dump();
+}
+
+std::string MemberText(const nlohmann::json& object, const char* name) {
+  if (!object.is_object()) return {};
+  const auto it = object.find(name);
+  return it == object.end() ? std::string() : TextOf(*it);
+}
+
+const nlohmann::json& RequireObject(const nlohmann::json& value, std::string_view what) {
+  if (value.is_discarded()) Fail(what, "o conteúdo não é JSON");
+  if (!value.is_object()) Fail(what, "era esperado um objeto JSON");
+  return value;
+}
+
+const nlohmann::json& RequireArray(const nlohmann::json& value, std::string_view what) {
+  if (value.is_discarded()) Fail(what, "o conteúdo não é JSON");
+  if (!value.is_array()) Fail(what, "era esperada uma lista JSON");
+  return value;
+}
+
+const nlohmann::json& RequireMember(const nlohmann::json& object, const char* name,
+                                    std::string_view what) {
+  RequireObject(object, what);
+  const auto it = object.find(name);
+  if (it == object.end()) Fail(what, std::string("falta o membro \"") + name + "\"");
+  return *it;
+}
+
+std::string RequireText(const nlohmann::json& object, const char* name, std::string_view what) {
+  const nlohmann::json& member = RequireMember(object, name, what);
+  if (member.is_object() || member.is_array() || member.is_null()) {
+    Fail(what, std::string("o membro \"") + name + "\" não é um texto");
+  }
+  return TextOf(member);
+}
+
+bool RequireBoolean(const nlohmann::json& object, const char* name, std::string_view what) {
+  const nlohmann::json& member = RequireMember(object, name, what);
+  if (!member.is_boolean()) Fail(what, std::string("o membro \"") + name + "\" não é lógico");
+  return member.get<bool>();
+}
+
+}  // namespace api

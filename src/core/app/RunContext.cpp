@@ -1,0 +1,39 @@
+#include "app/RunContext.h"
+
+#include "log/LogQuorvel.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SystemPaths.h"
+#include "text/Text.h"
+
+namespace app {
+
+RunContext::RunContext(UiPort& ui, std::string pathSistema,
+                       const platform::ProcessRunner& processes)
+    : ui_(ui),
+      processes_(processes),
+      FPathSistema(platform::WithTrailingSeparator(std::move(pathSistema))) {}
+
+void RunContext::Status(std::string_view text) {
+  if (text::SameText(text, "{C}")) {
+    ui_.ClearLines();
+  } else {
+    const std::string line(text);
+    ui_.AppendLine(line);
+    logging::RegistrarLogAtualizacao(line);
+  }
+  ui_.ProcessEvents();
+}
+
+void RunContext::SetPercentParcial(int value) {
+  FPercentParcial = value;
+  ui_.ShowPercent(value);
+  ui_.ProcessEvents();
+}
+
+bool ExecutaComando(const RunContext& context, const std::vector<std::string>& argv) {
+  platform::ProcessSpec spec;
+  spec.argv = argv;
+  return context.Processes().Run(spec).started;
+}
+
+}  // namespace app

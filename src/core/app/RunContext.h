@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Switches.h"
+#include "app/UiPort.h"
+
+namespace platform {
+class ProcessRunner;
+}
+
+namespace app {
+
+// The check boxes of the main window as plain values, with their start states.
+struct UpdateChoices {
+  bool AtualizaBancoDados = false;
+  bool AtualizaPrograma = true;
+  bool AtualizaPDV = false;
+  bool SchemasNFe = false;
+  bool SchemasNFSe = false;
+};
+
+// What every step of the start-up and of an update run shares: the installation folder,
+// the switches, the status output and the partial progress, and the platform services.
+class RunContext {
+ public:
+  RunContext(UiPort& ui, std::string pathSistema, const platform::ProcessRunner& processes);
+
+  UiPort& Ui() { return ui_; }
+  const platform::ProcessRunner& Processes() const { return processes_; }
+
+  // Installation folder, always ending with "/".
+  const std::string& PathSistema() const { return FPathSistema; }
+
+  // Appends a status line and hands it to the update log; "{C}" (any case) clears the list.
+  void Status(std::string_view text);
+
+  int PercentParcial() const { return FPercentParcial; }
+  void SetPercentParcial(int value);
+
+  Switches switches;
+  UpdateChoices choices;
+  // Whether the running script reports progress per statement.
+  bool FPercentLocal = false;
+
+ private:
+  UiPort& ui_;
+  const platform::ProcessRunner& processes_;
+  std::string FPathSistema;
+  int FPercentParcial = 0;
+};
+
+// Starts a program from an argument vector (no shell) and waits without a time limit.
+// True when it could be started; its exit code is not examined.
+bool ExecutaComando(const RunContext& context, const std::vector<std::string>& argv);
+
+}  // namespace app

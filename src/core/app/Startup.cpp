@@ -1,0 +1,58 @@
+#include "app/Startup.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "config/CustomConfig.h"
+#include "log/LogQuorvel.h"
+#include "platform/SystemPaths.h"
+
+namespace app {
+
+bool Startup::Run(const std::vector<std::string>& arguments) {
+  context_.Ui().ClearLines();
+  const std::string executable = platform::ExecutablePath();
+  logging::TLogQuorvel::SetPastaBase(context_.PathSistema(),
+                                     executable.substr(executable.find_last_of('/') + 1));
+  try {
+    ReadSwitches(arguments);
+    context_.Status(" ");
+    if (config::InitConfig(context_.PathSistema(), true, context_.Ui())) {
+      profiles_.CarregaListaConexoes();
+    }
+    SetStartChoices();
+  } catch (const std::exception& error) {
+    // As the window's own error box would: the remaining start-up steps do not run.
+    context_.Ui().Error(error.what());
+    return false;
+  }
+  context_.FPercentLocal = false;
+  profiles_.SetDatabaseBoxEnabled(!profiles_.IsRemoteServerCentral());
+  return true;
+}
+
+void Startup::ReadSwitches(const std::vector<std::string>& arguments) {
+  logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
+  context_.switches = Switches{};
+  // The program path is examined too, as every other argument.
+  if (arguments.size() < 2) return;
+  for (const std::string& argument : arguments) {
+    Switch found;
+    if (!MatchSwitch(argument, found)) continue;
+    ApplySwitch(found, context_.switches);
+    // The log is on before its own line is written, so that line is logged.
+    if (found == Switch::SalvarLog) logging::TLogQuorvel::SetLogAtualizacaoAtivo(true);
+    context_.Status(SwitchStatusLine(found));
+  }
+}
+
+void Startup::SetStartChoices() {
+  namespace fs = std::filesystem;
+  const std::string& path = context_.PathSistema();
+  std::error_code ec;
+  if (fs::exists(path + "Caixa.exe", ec)) context_.choices.AtualizaPDV = true;
+  context_.choices.SchemasNFe = fs::is_directory(path + "nfe", ec);
+  context_.choices.SchemasNFSe = fs::is_directory(path + "nfse", ec);
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// What the core needs of a user interface. The desktop window implements it with widgets,
+// the command-line program with its standard streams, tests with a recording fake.
+class UiPort {
+ public:
+  virtual ~UiPort() = default;
+
+  // Appends one line to the message list (the text may be empty).
+  virtual void AppendLine(const std::string& line) = 0;
+  // Empties the message list.
+  virtual void ClearLines() = 0;
+  // Moves the partial progress bar (0 to 100).
+  virtual void ShowPercent(int percent) = 0;
+
+  // Message boxes: a warning with OK, a question with Yes and No, an error with OK.
+  virtual void Warning(const std::string& text) = 0;
+  virtual bool Confirm(const std::string& text) = 0;
+  virtual void Error(const std::string& text) = 0;
+
+  // Lets the interface handle what is pending (repaint, input) during long steps.
+  virtual void ProcessEvents() = 0;
+  // Asks the application to end once the current work returns.
+  virtual void Terminate() = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+// Whole-file reads and atomic replacement for the settings files. Other programs read the
+// same files at any time, so a file is never seen half written.
+namespace config {
+
+struct FileContents {
+  std::string Bytes;
+  int Error = 0;  // errno of the failure; 0 when the file was read
+};
+
+FileContents ReadFileContents(const std::string& APath);
+
+// Which permission bits the replaced file gets: those of the file it replaces (AMode only for
+// a new file), or always AMode.
+enum class ModeRule { KeepExisting, Force };
+
+// Writes ABytes to a temporary file beside APath, flushes it to disk and renames it over
+// APath. A file without any write bit, or that this process may not write, is refused as
+// Windows refuses a read-only file. Failures raise ConfigError naming APath and leave no
+// temporary file behind.
+void ReplaceFileContents(const std::string& APath, std::string_view ABytes, mode_t AMode,
+                         ModeRule ARule);
+
+// Raises ConfigError for a failed write of APath, with the system's reason for AError.
+[[noreturn]] void RaiseWriteError(const std::string& APath, int AError);
+
+}  // namespace config

@@ -1,0 +1,33 @@
+#include "config/ConexaoAccessor.h"
+
+#include <utility>
+
+#include "config/CriptoU.h"
+#include "platform/SystemPaths.h"
+
+namespace config {
+namespace {
+
+// The built-in database password, only ever held scrambled (Cripto).
+constexpr std::string_view kSenhaPadrao = "Ty&Yhoprud534<";
+// Replaces the built-in password when set, for installations whose server has another one.
+constexpr const char* kSenhaVariavel = "ATUALIZADOR_DB_PASSWORD";
+
+}  // namespace
+
+TConexao::TConexao(std::string AFileName) : FIni(std::move(AFileName)) {}
+
+std::string TConexao::Usuario(std::string_view) const {
+  return "root";
+}
+
+std::string TConexao::Senha(std::string_view) const {
+  std::string senha = platform::Environment(kSenhaVariavel);
+  return senha.empty() ? Decripto(kSenhaPadrao) : senha;
+}
+
+std::string TConexao::Protocolo(std::string_view) const {
+  return "MariaDB-10";
+}
+
+}  // namespace config

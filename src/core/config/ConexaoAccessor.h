@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "config/ConexaoProperties.h"
+#include "config/IniFile.h"
+#include "config/PropertyAccess.h"
+
+namespace config {
+
+// The connection profiles of the configuration file: one section per profile, its name the
+// index of every property (rows in ConexaoProperties.h).
+class TConexao {
+ public:
+  explicit TConexao(std::string AFileName);
+
+  template <typename T>
+  auto Get(std::string_view AConexao, const Property<T>& AProperty) {
+    return ReadProperty(FIni, AConexao, AProperty);
+  }
+  template <typename T>
+  void Set(std::string_view AConexao, const Property<T>& AProperty,
+           std::type_identity_t<T> AValue) {
+    WriteProperty(FIni, AConexao, AProperty, AValue);
+  }
+
+  std::string Servidor(std::string_view AConexao) {
+    return Get(AConexao, FindRow(kConexaoStrings, "Servidor"));
+  }
+  std::string BancoDados(std::string_view AConexao) {
+    return Get(AConexao, FindRow(kConexaoStrings, "BancoDados"));
+  }
+  int Porta(std::string_view AConexao) { return Get(AConexao, FindRow(kConexaoIntegers, "Porta")); }
+  std::string ControleServidor(std::string_view AConexao) {
+    return Get(AConexao, FindRow(kConexaoStrings, "ControleServidor"));
+  }
+  std::string ControleBancoDados(std::string_view AConexao) {
+    return Get(AConexao, FindRow(kConexaoStrings, "ControleBancoDados"));
+  }
+  int ControlePorta(std::string_view AConexao) {
+    return Get(AConexao, FindRow(kConexaoIntegers, "ControlePorta"));
+  }
+  bool Log(std::string_view AConexao) { return Get(AConexao, FindRow(kConexaoBooleans, "Log")); }
+  std::string LibraryLocation(std::string_view AConexao) {
+    return Get(AConexao, FindRow(kConexaoStrings, "LibraryLocation"));
+  }
+
+  // Not stored: the four databases of a profile (data, control, "Registro", "Versao") share
+  // one user, one password and one protocol, so these serve the Controle*, Registro* and
+  // Versao* variants too. The password is never to be logged or shown.
+  std::string Usuario(std::string_view AConexao) const;
+  std::string Senha(std::string_view AConexao) const;
+  std::string Protocolo(std::string_view AConexao) const;
+
+ private:
+  IniFile FIni;
+};
+
+}  // namespace config

@@ -1,0 +1,37 @@
+#include "config/CriptoU.h"
+
+#include <algorithm>
+
+#include "text/Text.h"
+
+namespace config {
+namespace {
+
+constexpr char32_t kShift = 3;
+
+// Codes are UTF-16 units in the ERP, so every result is taken modulo 65536.
+std::string Shift(std::string_view AText, char32_t (*AStep)(char32_t)) {
+  std::u32string chars = text::DecodeUtf8(AText);
+  for (char32_t& c : chars)
+    c = AStep(c) & 0xFFFF;
+  return text::EncodeUtf8(chars);
+}
+
+}  // namespace
+
+std::string Cripto(std::string_view AText) {
+  return Shift(AText, [](char32_t c) -> char32_t { return (c & 0xFF) + kShift; });
+}
+
+std::string Decripto(std::string_view AText) {
+  return Shift(AText, [](char32_t c) -> char32_t { return c - kShift; });
+}
+
+std::string PadLeft(std::string_view AText, int AWidth, char AFill) {
+  const std::u32string chars = text::DecodeUtf8(AText);
+  const std::size_t width = static_cast<std::size_t>(std::max(AWidth, 0));
+  if (chars.size() >= width) return text::EncodeUtf8(chars.substr(0, width));
+  return std::string(width - chars.size(), AFill) + std::string(AText);
+}
+
+}  // namespace config

@@ -1,0 +1,138 @@
+#include "config/IniDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "text/Text.h"
+
+namespace config {
+namespace {
+
+std::optional<std::string> SectionName(std::string_view line) {
+  const std::string trimmed = text::Trim(line);
+  const std::string::size_type close = trimmed.rfind(']');
+  if (trimmed.empty() || trimmed.front() != '[' || close == std::string::npos) return std::nullopt;
+  return text::Trim(std::string_view(trimmed).substr(1, close - 1));
+}
+
+struct KeyLine {
+  std::string Key;
+  std::string Value;
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view line) {
+  const std::string::size_type equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::string key = text::Trim(line.substr(0, equals));
+  if (key.empty() || key.front() == ';') return std::nullopt;
+  return KeyLine{std::move(key), text::Trim(line.substr(equals + 1))};
+}
+
+// A line break inside a value would start a line of its own, even a section header.
+std::string SingleLine(std::string_view value) {
+  std::string line(value);
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return line;
+}
+
+}  // namespace
+
+IniDocument::IniDocument(std::string_view AText) {
+  while (!AText.empty()) {
+    const std::string_view::size_type lf = AText.find('\n');
+    std::string_view line = AText.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    FLines.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    AText.remove_prefix(lf + 1);
+  }
+}
+
+std::string IniDocument::Text(std::string_view AEol) const {
+  std::string out;
+  for (const std::string& line : FLines)
+    out.append(line).append(AEol);
+  return out;
+}
+
+std::vector<std::string> IniDocument::Sections() const {
+  std::vector<std::string> names;
+  for (const std::string& line : FLines) {
+    if (std::optional<std::string> name = SectionName(line)) names.push_back(std::move(*name));
+  }
+  return names;
+}
+
+std::optional<std::string> IniDocument::Value(std::string_view ASection,
+                                              std::string_view AKey) const {
+  const std::optional<Range> range = FindSection(ASection);
+  if (!range) return std::nullopt;
+  const std::optional<std::size_t> line = FindKey(*range, AKey);
+  if (!line) return std::nullopt;
+  return ParseKeyLine(FLines[*line])->Value;
+}
+
+bool IniDocument::SetValue(std::string_view ASection, std::string_view AKey,
+                           std::string_view AValue) {
+  const std::string value = SingleLine(AValue);
+  const std::optional<Range> range = FindSection(ASection);
+  if (!range) {
+    if (!FLines.empty() && !text::Trim(FLines.back()).empty()) FLines.emplace_back();
+    FLines.push_back("[" + std::string(ASection) + "]");
+    FLines.push_back(std::string(AKey) + "=" + value);
+    return true;
+  }
+  if (const std::optional<std::size_t> line = FindKey(*range, AKey)) {
+    // The key keeps its spelling from the file; only the value is replaced.
+    std::string replaced = ParseKeyLine(FLines[*line])->Key + "=" + value;
+    if (replaced == FLines[*line]) return false;
+    FLines[*line] = std::move(replaced);
+    return true;
+  }
+  std::size_t insertAt = range->Header + 1;
+  for (std::size_t i = range->Header + 1; i < range->End; ++i) {
+    if (ParseKeyLine(FLines[i])) insertAt = i + 1;
+  }
+  FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                std::string(AKey) + "=" + value);
+  return true;
+}
+
+bool IniDocument::DeleteKey(std::string_view ASection, std::string_view AKey) {
+  const std::optional<Range> range = FindSection(ASection);
+  const std::optional<std::size_t> line = range ? FindKey(*range, AKey) : std::nullopt;
+  if (!line) return false;
+  FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(*line));
+  return true;
+}
+
+bool IniDocument::EraseSection(std::string_view ASection) {
+  const std::optional<Range> range = FindSection(ASection);
+  if (!range) return false;
+  FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(range->Header),
+               FLines.begin() + static_cast<std::ptrdiff_t>(range->End));
+  return true;
+}
+
+std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view ASection) const {
+  for (std::size_t i = 0; i < FLines.size(); ++i) {
+    const std::optional<std::string> name = SectionName(FLines[i]);
+    if (!name || !text::SameText(*name, ASection)) continue;
+    std::size_t end = i + 1;
+    while (end < FLines.size() && !SectionName(FLines[end]))
+      ++end;
+    return Range{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> IniDocument::FindKey(const Range& ARange, std::string_view AKey) const {
+  for (std::size_t i = ARange.Header + 1; i < ARange.End; ++i) {
+    const std::optional<KeyLine> line = ParseKeyLine(FLines[i]);
+    if (line && text::SameText(line->Key, AKey)) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace config

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace config {
+
+// The lines of an INI file with the Windows private-profile rules for finding things in them:
+// section and key names compared without case, the first of two same-named sections and the
+// first matching key inside it. Lines that are neither a section header nor a key (comments,
+// text before the first section, lines without "=") are kept as they stand.
+class IniDocument {
+ public:
+  // AText is UTF-8 with CRLF or LF line breaks.
+  explicit IniDocument(std::string_view AText);
+
+  // Every line followed by AEol.
+  std::string Text(std::string_view AEol) const;
+
+  // Section names in file order, duplicates included.
+  std::vector<std::string> Sections() const;
+  // The value trimmed of blanks; nothing when the section or the key is absent.
+  std::optional<std::string> Value(std::string_view ASection, std::string_view AKey) const;
+
+  // Each returns whether a line changed. A new key goes after the last key of its section, a
+  // new section at the end after one blank line.
+  bool SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue);
+  bool DeleteKey(std::string_view ASection, std::string_view AKey);
+  // Removes the section header and every line up to the next section.
+  bool EraseSection(std::string_view ASection);
+
+ private:
+  // Lines [Header, End) of one section.
+  struct Range {
+    std::size_t Header;
+    std::size_t End;
+  };
+  std::optional<Range> FindSection(std::string_view ASection) const;
+  std::optional<std::size_t> FindKey(const Range& ARange, std::string_view AKey) const;
+
+  std::vector<std::string> FLines;
+};
+
+}  // namespace config

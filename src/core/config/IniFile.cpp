@@ -1,0 +1,77 @@
+#include "config/IniFile.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "config/AtomicFile.h"
+#include "config/IniEncoding.h"
+#include "text/Text.h"
+
+namespace config {
+namespace {
+
+// GetPrivateProfileString fills a buffer of 2048 characters, the terminator included.
+constexpr std::size_t kMaxValueLength = 2047;
+// A new file: readable by the other stations' users, as the installation folder is shared.
+constexpr mode_t kNewFileMode = 0644;
+
+std::string Unquote(std::string value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+std::string Truncate(std::string value) {
+  std::u32string chars = text::DecodeUtf8(value);
+  if (chars.size() <= kMaxValueLength) return value;
+  chars.resize(kMaxValueLength);
+  return text::EncodeUtf8(chars);
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string AFileName) : FFileName(std::move(AFileName)) {}
+
+std::optional<std::string> IniFile::ReadValue(std::string_view ASection,
+                                              std::string_view AIdent) const {
+  std::optional<std::string> value = Load().Value(ASection, AIdent);
+  if (!value) return std::nullopt;
+  return Truncate(Unquote(std::move(*value)));
+}
+
+void IniFile::WriteValue(std::string_view ASection, std::string_view AIdent,
+                         std::string_view AValue) {
+  Modify([&](IniDocument& doc) { return doc.SetValue(ASection, AIdent, AValue); });
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+  return Load().Sections();
+}
+
+void IniFile::EraseSection(std::string_view ASection) {
+  Modify([&](IniDocument& doc) { return doc.EraseSection(ASection); });
+}
+
+void IniFile::DeleteKey(std::string_view ASection, std::string_view AIdent) {
+  Modify([&](IniDocument& doc) { return doc.DeleteKey(ASection, AIdent); });
+}
+
+IniDocument IniFile::Load() const {
+  const FileContents file = ReadFileContents(FFileName);
+  return IniDocument(file.Error == 0 ? DecodeIniFile(file.Bytes).Text : std::string());
+}
+
+void IniFile::Modify(const std::function<bool(IniDocument&)>& AEdit) {
+  const FileContents file = ReadFileContents(FFileName);
+  // A file that exists but cannot be read must not be replaced by what little is known.
+  if (file.Error != 0 && file.Error != ENOENT) RaiseWriteError(FFileName, file.Error);
+  const IniText current = DecodeIniFile(file.Bytes);
+  IniDocument doc(current.Text);
+  if (!AEdit(doc)) return;
+  ReplaceFileContents(FFileName, EncodeIniFile(doc.Text(current.Eol), current.Encoding),
+                      kNewFileMode, ModeRule::KeepExisting);
+}
+
+}  // namespace config

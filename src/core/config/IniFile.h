@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/IniDocument.h"
+#include "config/IniStore.h"
+
+namespace config {
+
+// An INI file read and written with the Windows private-profile rules. Nothing is cached: the
+// ERP program shares the file, so every call reads it afresh and every change is written at
+// once, replacing the file atomically. A missing or unreadable file reads as empty; a write
+// that fails raises ConfigError naming the file.
+class IniFile : public IniStore {
+ public:
+  explicit IniFile(std::string AFileName);
+
+  const std::string& FileName() const { return FFileName; }
+
+  // Without the quotes around a quoted value, and at most 2047 characters, as
+  // GetPrivateProfileString gives it.
+  std::optional<std::string> ReadValue(std::string_view ASection,
+                                       std::string_view AIdent) const override;
+  void WriteValue(std::string_view ASection, std::string_view AIdent,
+                  std::string_view AValue) override;
+
+  std::vector<std::string> ReadSections() const;
+  void EraseSection(std::string_view ASection);
+  void DeleteKey(std::string_view ASection, std::string_view AIdent);
+
+ private:
+  IniDocument Load() const;
+  // Applies AEdit to the file's current lines and writes them back when it reports a change.
+  void Modify(const std::function<bool(IniDocument&)>& AEdit);
+
+  std::string FFileName;
+};
+
+}  // namespace config

@@ -1,0 +1,232 @@
+#include "config/UserSettingsStore.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "config/AtomicFile.h"
+#include "config/ConfigError.h"
+#include "platform/SystemPaths.h"
+#include "text/Text.h"
+
+namespace config {
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kValuesMode = 0600;
+// Hidden, so that it never stands in the way of a subkey folder of a plain name.
+constexpr const char* kValuesFile = "/.values";
+
+struct Value {
+  std::string Name;
+  std::string Text;
+};
+
+std::string DisplayKey(std::string_view AKey) {
+  std::string key = "\\SOFTWARE\\Velmora\\Quorvel";
+  if (!AKey.empty()) key.append("\\").append(AKey);
+  return key;
+}
+
+[[noreturn]] void RaiseKeyError(std::string_view AKey, const std::string& AFolder, int AError) {
+  throw ConfigError("Não foi possível criar a chave " + DisplayKey(AKey) + " na pasta " + AFolder +
+                    ": " + std::generic_category().message(AError));
+}
+
+// The folder names of a subkey path. A name that could leave its parent folder is refused.
+std::optional<std::vector<std::string>> KeyNames(std::string_view AKey) {
+  std::vector<std::string> names;
+  while (!AKey.empty()) {
+    const std::string_view::size_type slash = AKey.find('\\');
+    const std::string_view name = AKey.substr(0, slash);
+    if (name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+      return std::nullopt;
+    }
+    if (!name.empty()) names.emplace_back(name);
+    if (slash == std::string_view::npos) break;
+    AKey.remove_prefix(slash + 1);
+  }
+  return names;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The subfolder of AFolder named AName without regard to case; the exact spelling first,
+// then the first in name order, so that the choice does not depend on the listing order.
+std::optional<std::string> FindChild(const std::string& AFolder, const std::string& AName) {
+  if (IsFolder(AFolder + "/" + AName)) return AFolder + "/" + AName;
+  std::vector<std::string> matches;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(AFolder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (text::SameText(name, AName) && it->is_directory(typeError)) matches.push_back(name);
+  }
+  if (matches.empty()) return std::nullopt;
+  return AFolder + "/" + *std::min_element(matches.begin(), matches.end());
+}
+
+// Creates APath with the folder mode; 0 when it exists as a folder afterwards, else the error.
+int MakeFolder(const std::string& APath) {
+  if (IsFolder(APath)) return 0;
+  if (mkdir(APath.c_str(), kFolderMode) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  return IsFolder(APath) ? 0 : ENOTDIR;
+}
+
+// "\" escapes itself, line breaks and "=", so that any name and value fit on one line.
+std::string Escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '=':
+        out += "\\=";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<Value> ParseValues(std::string_view AText) {
+  std::vector<Value> values;
+  Value current;
+  std::string* field = &current.Name;
+  bool hasSeparator = false;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (c == '\\' && i + 1 < AText.size()) {
+      const char next = AText[++i];
+      *field += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    } else if (c == '=' && !hasSeparator) {
+      hasSeparator = true;
+      field = &current.Text;
+    } else if (c == '\n') {
+      if (hasSeparator) values.push_back(std::move(current));
+      current = Value();
+      field = &current.Name;
+      hasSeparator = false;
+    } else {
+      *field += c;
+    }
+  }
+  if (hasSeparator) values.push_back(std::move(current));
+  return values;
+}
+
+std::string FormatValues(const std::vector<Value>& AValues) {
+  std::string out;
+  for (const Value& value : AValues) {
+    out += Escape(value.Name) + "=" + Escape(value.Text) + "\n";
+  }
+  return out;
+}
+
+std::vector<Value>::iterator FindValue(std::vector<Value>& AValues, std::string_view AName) {
+  return std::find_if(AValues.begin(), AValues.end(),
+                      [&](const Value& v) { return text::SameText(v.Name, AName); });
+}
+
+}  // namespace
+
+UserSettingsStore::UserSettingsStore()
+    : UserSettingsStore(platform::UserConfigHome() + "/Velmora/Quorvel") {}
+
+UserSettingsStore::UserSettingsStore(std::string ARoot) : FRoot(std::move(ARoot)) {
+  while (FRoot.size() > 1 && FRoot.back() == '/')
+    FRoot.pop_back();
+}
+
+void UserSettingsStore::CreateKey(std::string_view AKey) {
+  CreateKeyFolder(AKey);
+}
+
+std::optional<std::string> UserSettingsStore::ReadValue(std::string_view AKey,
+                                                        std::string_view AName) const {
+  const std::optional<std::string> folder = FindKeyFolder(AKey);
+  if (!folder) return std::nullopt;
+  const FileContents file = ReadFileContents(*folder + kValuesFile);
+  if (file.Error != 0) return std::nullopt;
+  std::vector<Value> values = ParseValues(file.Bytes);
+  const auto value = FindValue(values, AName);
+  if (value == values.end()) return std::nullopt;
+  return std::move(value->Text);
+}
+
+void UserSettingsStore::WriteValue(std::string_view AKey, std::string_view AName,
+                                   std::string_view AValue) {
+  const std::string path = CreateKeyFolder(AKey) + kValuesFile;
+  try {
+    const FileContents file = ReadFileContents(path);
+    if (file.Error != 0 && file.Error != ENOENT) RaiseWriteError(path, file.Error);
+    std::vector<Value> values = ParseValues(file.Bytes);
+    if (const auto value = FindValue(values, AName); value != values.end()) {
+      value->Text = AValue;
+    } else {
+      values.push_back({std::string(AName), std::string(AValue)});
+    }
+    ReplaceFileContents(path, FormatValues(values), kValuesMode, ModeRule::Force);
+  } catch (const ConfigError& e) {
+    throw ConfigError("Não foi possível gravar o valor " + std::string(AName) + " da chave " +
+                      DisplayKey(AKey) + ": " + e.what());
+  }
+}
+
+std::optional<std::string> UserSettingsStore::FindKeyFolder(std::string_view AKey) const {
+  const std::optional<std::vector<std::string>> names = KeyNames(AKey);
+  if (!names || !IsFolder(FRoot)) return std::nullopt;
+  std::string folder = FRoot;
+  for (const std::string& name : *names) {
+    std::optional<std::string> child = FindChild(folder, name);
+    if (!child) return std::nullopt;
+    folder = std::move(*child);
+  }
+  return folder;
+}
+
+std::string UserSettingsStore::CreateKeyFolder(std::string_view AKey) {
+  const std::optional<std::vector<std::string>> names = KeyNames(AKey);
+  if (!names) RaiseKeyError(AKey, FRoot, EINVAL);
+  std::string wanted = FRoot;
+  for (const std::string& name : *names)
+    wanted += "/" + name;
+  // The root and the folders above it, as "mkdir -p" would.
+  for (std::string::size_type slash = FRoot.find('/', 1);; slash = FRoot.find('/', slash + 1)) {
+    if (const int error = MakeFolder(FRoot.substr(0, slash)); error != 0) {
+      RaiseKeyError(AKey, wanted, error);
+    }
+    if (slash == std::string::npos) break;
+  }
+  std::string folder = FRoot;
+  for (const std::string& name : *names) {
+    std::optional<std::string> child = FindChild(folder, name);
+    if (!child) {
+      child = folder + "/" + name;
+      if (const int error = MakeFolder(*child); error != 0) RaiseKeyError(AKey, wanted, error);
+    }
+    folder = std::move(*child);
+  }
+  return folder;
+}
+
+}  // namespace config

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace config {
+
+// The per-user settings that Windows keeps in the registry under HKEY_CURRENT_USER
+// "\SOFTWARE\Velmora\Quorvel". A key is a folder below the root (the subkey path
+// "Usuario0001\Pesquisa" is the folder Usuario0001/Pesquisa), found without regard to case as
+// registry names are; the values of a key are name=value lines of one file in its folder.
+// Folders are private to the user (0700) and value files too (0600): the ERP keeps a password
+// there. Reads of a missing key or value give nothing; failed writes raise ConfigError.
+class UserSettingsStore {
+ public:
+  // The current user's store: $XDG_CONFIG_HOME (else ~/.config) followed by "/Velmora/Quorvel".
+  UserSettingsStore();
+  explicit UserSettingsStore(std::string ARoot);
+
+  const std::string& Root() const { return FRoot; }
+
+  // Creates the key, and every key above it, when missing. AKey "" is the root itself.
+  void CreateKey(std::string_view AKey);
+
+  std::optional<std::string> ReadValue(std::string_view AKey, std::string_view AName) const;
+  // Creates the key when missing.
+  void WriteValue(std::string_view AKey, std::string_view AName, std::string_view AValue);
+
+ private:
+  std::optional<std::string> FindKeyFolder(std::string_view AKey) const;
+  std::string CreateKeyFolder(std::string_view AKey);
+
+  std::string FRoot;
+};
+
+}  // namespace config

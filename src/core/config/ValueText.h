@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// How typed settings are written as text and read back. The configuration file and the
+// user-settings store keep every value as text and share these rules.
+namespace config {
+
+// A money amount with four decimal places, held in units of 1/10000 as the ERP keeps it.
+struct Currency {
+  std::int64_t Scaled = 0;
+
+  friend bool operator==(const Currency&, const Currency&) = default;
+};
+
+// Integers are written in decimal.
+std::string IntegerText(int AValue);
+// A text of more than two characters starting "0x" or "0X" is hexadecimal (up to 32 bits,
+// the top bit giving a negative number as on Windows); anything else must be a decimal
+// integer. A text that is neither gives ADefault.
+int IntegerFromText(std::string_view AText, int ADefault);
+
+// Booleans are written "1"/"0" and read as an integer (default 1 or 0) that is true unless 0.
+std::string BoolText(bool AValue);
+bool BoolFromText(std::string_view AText, bool ADefault);
+
+// A decimal number with ASeparator before the decimals, without trailing zeros ("12,5", "0").
+std::string CurrencyText(Currency AValue, std::string_view ASeparator);
+// Reads what CurrencyText writes: optional sign, digits, then optionally ASeparator and one to
+// four digits. Anything else, or a value out of range, gives nothing.
+std::optional<Currency> CurrencyFromText(std::string_view AText, std::string_view ASeparator);
+
+// The decimal separator of the machine's number format (LC_NUMERIC).
+std::string LocaleDecimalSeparator();
+
+}  // namespace config

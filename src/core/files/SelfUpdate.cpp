@@ -1,0 +1,128 @@
+#include "files/SelfUpdate.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "files/TempFileSink.h"
+#include "files/Versao.h"
+#include "platform/Charset.h"
+#include "platform/Executable.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SystemPaths.h"
+
+namespace files {
+namespace {
+
+constexpr const char* kNovoAtualizador = "atualizador.new";
+constexpr const char* kScript = "copia.sh";
+
+// A word for sh: single quotes around it, a quote inside as '\''.
+std::string Quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char ch : word) {
+    if (ch == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += ch;
+    }
+  }
+  return quoted + "'";
+}
+
+// Asks the application to terminate when the swap is being prepared, whatever happens.
+class TerminateAtEnd {
+ public:
+  explicit TerminateAtEnd(app::RunContext& context) : context_(context) {}
+  ~TerminateAtEnd() { context_.Ui().Terminate(); }
+  TerminateAtEnd(const TerminateAtEnd&) = delete;
+  TerminateAtEnd& operator=(const TerminateAtEnd&) = delete;
+
+ private:
+  app::RunContext& context_;
+};
+
+}  // namespace
+
+std::string SwapScript(const std::string& exe, const std::string& dir, long pid) {
+  const std::string novo = Quote(dir + kNovoAtualizador);
+  return "#!/bin/sh\n"
+         "while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 1; done\n"
+         "mv -f " + novo + " " + Quote(exe) + "\n"
+         "chmod 755 " + Quote(exe) + "\n"
+         "cd " + Quote(dir) + " && ./atualizador </dev/null >/dev/null 2>&1 &\n"
+         "rm -f " + Quote(dir + kScript) + "\n";
+}
+
+void SwapScriptReplacement::Replace(app::RunContext& context) {
+  TerminateAtEnd terminate(context);
+  const std::string exe = platform::ExecutablePath();
+  const std::string& dir = context.PathSistema();
+  // The running program's file must be replaceable.
+  struct stat info {};
+  if (::stat(exe.c_str(), &info) == 0) ::chmod(exe.c_str(), info.st_mode | S_IWUSR);
+
+  const std::string script = dir + kScript;
+  {
+    std::ofstream out(script, std::ios::binary | std::ios::trunc);
+    out << platform::ToLocale(SwapScript(exe, dir, static_cast<long>(::getpid())));
+    if (!out.flush()) {
+      throw std::runtime_error("Falha ao gravar o arquivo \"" + script + "\": " +
+                               std::strerror(errno));
+    }
+  }
+  platform::ProcessSpec spec;
+  spec.argv = {"/bin/sh", script};
+  spec.stdoutPath = "/dev/null";
+  spec.stderrPath = "/dev/null";
+  if (!context.Processes().StartDetached(spec)) {
+    throw std::runtime_error("Não foi possível executar \"" + script + "\"");
+  }
+}
+
+void DirectReplacement::Replace(app::RunContext& context) {
+  const std::string& dir = context.PathSistema();
+  const std::string target = dir + "atualizador";
+  const std::string novo = dir + kNovoAtualizador;
+  if (::chmod(novo.c_str(), 0755) != 0 || std::rename(novo.c_str(), target.c_str()) != 0) {
+    throw std::runtime_error("Falha ao substituir \"" + target + "\": " + std::strerror(errno));
+  }
+}
+
+void CheckAtualizacao(app::RunContext& context, api::TApiQuorvel& api,
+                      UpdaterReplacement& replacement) {
+  const std::string servidor = api.VersaoAtualizador();
+  if (api.LastCode() != 200) {
+    context.Status(api.LastMessage());
+    return;
+  }
+  if (!VersaoMenor(GetVersaoExe(), servidor)) return;
+
+  context.Status("Baixando nova versão do programa atualizador...");
+  const std::string novo = context.PathSistema() + kNovoAtualizador;
+  TempFileSink sink(novo);
+  api.Download("atualizador/atualizador.exe", sink);
+  if (api.LastCode() != 200) {
+    context.Status("Falha ao baixar o atualizador.exe");
+    return;
+  }
+  context.Status("Salvando arquivo baixado...");
+  // Never put an empty file, or one this machine cannot run, in the program's place.
+  if (sink.Size() == 0 || !platform::IsNativeExecutable(sink.TempPath())) {
+    context.Status("O atualizador baixado não é um programa válido para este sistema; "
+                   "a versão atual foi mantida");
+    return;
+  }
+  sink.Commit(0755);
+  std::error_code ec;
+  if (!std::filesystem::exists(novo, ec)) return;
+  replacement.Replace(context);
+}
+
+}  // namespace files

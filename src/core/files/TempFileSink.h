@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "api/BodySink.h"
+
+namespace files {
+
+// Streams a download into a temporary file beside its target; the file takes the target's
+// name only through Commit, so a failed or partial transfer never replaces anything. An
+// uncommitted temporary file is removed with the object.
+class TempFileSink final : public api::BodySink {
+ public:
+  explicit TempFileSink(const std::string& targetPath);
+  ~TempFileSink() override;
+  TempFileSink(const TempFileSink&) = delete;
+  TempFileSink& operator=(const TempFileSink&) = delete;
+
+  bool Write(std::string_view bytes) override;
+  std::string Error() const override { return error_; }
+
+  long long Size() const { return size_; }
+  const std::string& TempPath() const { return tempPath_; }
+  // Flushes to disk and renames the file over the target; raises std::runtime_error naming
+  // the target when that fails.
+  void Commit(unsigned mode = 0644);
+
+ private:
+  void CloseFile();
+
+  std::string targetPath_;
+  std::string tempPath_;
+  int fd_ = -1;
+  long long size_ = 0;
+  std::string error_;
+};
+
+}  // namespace files

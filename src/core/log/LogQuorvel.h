@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Clock;
+}
+
+namespace logging {
+
+enum class TLogType { ltInfo, ltError, ltTEF };
+
+// The two daily logs in the folder "logs" of the installation folder: the update log (a copy
+// of every status line, with "-log") and the diagnostic log (gated by LogAtivo, which nothing
+// in this program turns on). All members are class-level: the logs are process-wide.
+class TLogQuorvel {
+ public:
+  TLogQuorvel() = delete;
+
+  // Appends one diagnostic line; does nothing when the text is empty or LogAtivo is off.
+  // ATexto is already in the locale's character set. File errors are raised as
+  // std::runtime_error.
+  static void Log(std::string_view ATexto, TLogType AType, bool ATraduz);
+  // Appends one update-log line (UTF-8 in, the locale's character set on disk); the file is
+  // opened by the first line and kept open, named after that line's day. File errors are
+  // raised as std::runtime_error; after one, the next line opens the file again.
+  static void LogAtualizacao(std::string_view ATexto);
+  // Full path of today's diagnostic log file; creates the log folder.
+  static std::string NomeArquivo();
+  // Control characters and bytes outside 32..126 as readable tags ("[CR]", "[233]").
+  static std::string TraduzControles(std::string_view ansi);
+
+  static void SetLogAtivo(bool on);
+  static bool LogAtivo();
+  static void SetLogAtualizacaoAtivo(bool on);
+  static bool LogAtualizacaoAtivo();
+
+  // Where the "logs" folder lives (the installation folder, ending in "/") and the program
+  // name that names the diagnostic log. Defaults: the executable's folder and name. An update
+  // log already open stays in its file until FechaLogAtualizacao.
+  static void SetPastaBase(const std::string& folder, const std::string& programName);
+  // The clock that dates files and lines; tests replace it. Null restores the machine's.
+  static void SetClock(const platform::Clock* clock);
+  // Closes the update log if open (program end); raises on an output failure.
+  static void FechaLogAtualizacao();
+};
+
+// Diagnostic log front end: AOrigem + ": " + ATexto (no ": " when AOrigem is empty).
+void RegistrarLog(std::string_view AOrigem, std::string_view ATexto, logging::TLogType AType,
+                  bool ATraduz);
+// Update log front end: trims, skips blanks, passes through the locale's character set.
+void RegistrarLogAtualizacao(std::string_view ATexto);
+
+}  // namespace logging

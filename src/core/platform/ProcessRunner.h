@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What to start: the program (looked up on PATH when it has no slash) and its arguments.
+struct ProcessSpec {
+  std::vector<std::string> argv;
+  // Standard output goes to this file (created or truncated, mode 0600) when set.
+  std::optional<std::string> stdoutPath;
+  // Standard error goes to this file likewise when set.
+  std::optional<std::string> stderrPath;
+};
+
+struct ProcessResult {
+  bool started = false;
+  int exitCode = -1;  // -1 when the process was ended by a signal or never started
+  std::string error;  // why it could not be started
+};
+
+// Starts programs without a shell and waits for them.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  virtual ProcessResult Run(const ProcessSpec& spec) const = 0;
+  // Starts a program in a session of its own and does not wait: it outlives this process.
+  // True when it could be started.
+  virtual bool StartDetached(const ProcessSpec& spec) const = 0;
+
+  // The real runner. The result belongs to the platform layer and is never deleted.
+  static const ProcessRunner& Default();
+};
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/Charset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string_view>
+
+#include "text/Text.h"
+
+namespace platform {
+namespace {
+
+// One owner of an iconv descriptor.
+class IconvHandle {
+ public:
+  IconvHandle(const std::string& from, const std::string& to)
+      : handle_(iconv_open(to.c_str(), from.c_str())) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error("Conversão de " + from + " para " + to + " indisponível");
+    }
+  }
+  ~IconvHandle() { iconv_close(handle_); }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  iconv_t get() const { return handle_; }
+
+ private:
+  iconv_t handle_;
+};
+
+bool IsUtf8Name(const std::string& name) {
+  return text::SameText(name, "UTF-8") || text::SameText(name, "UTF8");
+}
+
+// "?" in the target character set ("?" itself exists in every one of them).
+std::string Substitute(const std::string& to) {
+  IconvHandle cd("UTF-8", to);
+  char question[] = "?";
+  char* in = question;
+  size_t inLeft = 1;
+  char buffer[16];
+  char* dst = buffer;
+  size_t dstLeft = sizeof buffer;
+  if (iconv(cd.get(), &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) return "?";
+  return std::string(buffer, static_cast<size_t>(dst - buffer));
+}
+
+}  // namespace
+
+std::string LocaleCharset() {
+  std::string name = nl_langinfo(CODESET);
+  if (name.empty() || name == "ANSI_X3.4-1968" || text::SameText(name, "ASCII") ||
+      text::SameText(name, "US-ASCII")) {
+    return "UTF-8";
+  }
+  return name;
+}
+
+std::string Convert(std::string_view input, const std::string& from, const std::string& to) {
+  if (IsUtf8Name(from) && IsUtf8Name(to)) {
+    // Still replace invalid sequences, as any other conversion would.
+    return text::EncodeUtf8(text::DecodeUtf8(input));
+  }
+  IconvHandle cd(from, to);
+  std::string out;
+  out.reserve(input.size() + 16);
+  char* in = const_cast<char*>(input.data());
+  size_t inLeft = input.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    const size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    if (rc != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (errno != EILSEQ && errno != EINVAL) {
+      throw std::runtime_error("Falha na conversão de " + from + " para " + to);
+    }
+    // Skip one whole input character: for UTF-8 input, the bytes of one code point.
+    size_t skip = 1;
+    if (IsUtf8Name(from)) {
+      const auto lead = static_cast<unsigned char>(*in);
+      while (skip < inLeft && lead >= 0xC0 &&
+             (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80 && skip < 4) {
+        ++skip;
+      }
+    }
+    in += skip;
+    inLeft -= skip;
+    out += Substitute(to);
+  }
+  // Flush any shift state of stateful encodings.
+  char* dst = buffer;
+  size_t dstLeft = sizeof buffer;
+  if (iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1)) {
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+  }
+  return out;
+}
+
+std::string ToLocale(std::string_view utf8) { return Convert(utf8, "UTF-8", LocaleCharset()); }
+
+std::string FromLocale(std::string_view bytes) {
+  return Convert(bytes, LocaleCharset(), "UTF-8");
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text helpers shared by every subsystem. Texts are UTF-8 throughout the core.
+namespace text {
+
+// Removes leading and trailing characters whose code is 32 or less (blanks and control
+// characters), as the system trims every text it logs or sends.
+std::string Trim(std::string_view s);
+
+// Case-insensitive equality for ASCII and the Latin-1 letters (so "SÃO" equals "são").
+bool SameText(std::string_view a, std::string_view b);
+
+// Lower case for ASCII and the Latin-1 letters.
+std::string LowerCase(std::string_view s);
+
+// Decodes UTF-8 to code points; a byte that does not start a valid sequence stands for the
+// Latin-1 character of the same value, so no input is lost.
+std::u32string DecodeUtf8(std::string_view s);
+std::string EncodeUtf8(std::u32string_view s);
+
+// Decimal integer of 32 bits, optional sign, nothing else around it.
+bool ParseInt32(std::string_view s, int& out);
+
+}  // namespace text

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// One reply of the fake server.
+struct FakeReply {
+  enum class Mode {
+    Whole,     // the body with its Content-Length
+    Chunked,   // the body in chunks, no Content-Length
+    CutShort,  // Content-Length of the whole body, but the connection closes after cutAt bytes
+    Stall,     // status line and headers, then nothing for stallFor
+  };
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+  Mode mode = Mode::Whole;
+  size_t cutAt = 0;
+  std::chrono::milliseconds stallFor{0};
+
+  static FakeReply Json(const std::string& json, int status = 200);
+  static FakeReply Redirect(const std::string& location, int status = 302);
+};
+
+struct RecordedRequest {
+  std::string target;  // path and query exactly as sent
+  std::map<std::string, std::string> headers;
+};
+
+// An update server on 127.0.0.1 whose replies each test sets, path by path; any other path
+// gets 404. With certificate files it speaks HTTPS.
+class FakeUpdateServer {
+ public:
+  FakeUpdateServer();  // HTTP
+  FakeUpdateServer(const std::string& certFile, const std::string& keyFile);  // HTTPS
+  ~FakeUpdateServer();
+  FakeUpdateServer(const FakeUpdateServer&) = delete;
+  FakeUpdateServer& operator=(const FakeUpdateServer&) = delete;
+
+  // Sets the reply for a path (without the query), such as "/api/V1/update/ativo".
+  void Reply(const std::string& path, FakeReply reply);
+  std::vector<RecordedRequest> Requests() const;
+  int Port() const { return port_; }
+  // "http(s)://127.0.0.1:PORT"
+  std::string Origin() const;
+  // The API root the updater is configured with: Origin() + "/api/V1/".
+  std::string ApiBase() const { return Origin() + "/api/V1/"; }
+
+ private:
+  struct Impl;
+  void Start();
+  std::unique_ptr<Impl> impl_;
+  int port_ = 0;
+  bool tls_ = false;
+};
+
+// A certificate authority and a server certificate for 127.0.0.1, made with openssl in a
+// temporary folder for the life of the object.
+class TestCertificates {
+ public:
+  TestCertificates();
+  ~TestCertificates();
+  TestCertificates(const TestCertificates&) = delete;
+  TestCertificates& operator=(const TestCertificates&) = delete;
+
+  std::string CaFile() const;
+  std::string CertFile() const;
+  std::string KeyFile() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testsupport

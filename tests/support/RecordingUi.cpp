@@ -1,0 +1,13 @@
+#include "RecordingUi.h"
+
+namespace testsupport {
+
+bool RecordingUi::Confirm(const std::string& text) {
+  boxes.push_back({Box::Kind::Confirm, text});
+  if (answers.empty()) return false;
+  const bool answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/UiPort.h"
+
+namespace testsupport {
+
+// A user interface that records what the core shows and answers questions from a script.
+class RecordingUi final : public app::UiPort {
+ public:
+  struct Box {
+    enum class Kind { Warning, Confirm, Error } kind;
+    std::string text;
+  };
+
+  void AppendLine(const std::string& line) override { lines.push_back(line); }
+  void ClearLines() override {
+    lines.clear();
+    ++clears;
+  }
+  void ShowPercent(int percent) override { percents.push_back(percent); }
+  void Warning(const std::string& text) override { boxes.push_back({Box::Kind::Warning, text}); }
+  bool Confirm(const std::string& text) override;
+  void Error(const std::string& text) override { boxes.push_back({Box::Kind::Error, text}); }
+  void ProcessEvents() override { ++eventRounds; }
+  void Terminate() override { terminated = true; }
+
+  std::vector<std::string> lines;
+  std::vector<int> percents;
+  std::vector<Box> boxes;
+  // Answers for the next questions, in order; No once they run out.
+  std::deque<bool> answers;
+  int clears = 0;
+  int eventRounds = 0;
+  bool terminated = false;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "RecordingUi.h"
+#include "TempDir.h"
+#include "app/RunContext.h"
+#include "platform/ProcessRunner.h"
+
+namespace {
+
+class ExecutaComandoTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  testsupport::RecordingUi ui;
+  app::RunContext context{ui, dir.Path(), platform::ProcessRunner::Default()};
+};
+
+TEST_F(ExecutaComandoTest, RunsTheArgumentVectorWithoutAShellAndWaits) {
+  // Shell syntax in an argument stays literal: the file gets exactly this name.
+  const std::string name = dir.Path() + "a b;$(echo x)&'\"";
+  ASSERT_TRUE(app::ExecutaComando(context, {"touch", name}));
+  EXPECT_TRUE(std::filesystem::exists(name));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "x"));
+}
+
+TEST_F(ExecutaComandoTest, TrueEvenWhenTheProgramFails) {
+  EXPECT_TRUE(app::ExecutaComando(context, {"false"}));
+}
+
+TEST_F(ExecutaComandoTest, FalseWhenTheProgramCannotStart) {
+  EXPECT_FALSE(app::ExecutaComando(context, {dir.Path() + "no-such-program"}));
+  EXPECT_FALSE(app::ExecutaComando(context, {}));
+}
+
+TEST(ProcessRunner, ReportsTheExitCodeAndRedirectsOutput) {
+  testsupport::TempDir dir;
+  platform::ProcessSpec spec;
+  spec.argv = {"sh", "-c", "echo out; echo err >&2; exit 3"};
+  spec.stdoutPath = dir.Path() + "o";
+  spec.stderrPath = dir.Path() + "e";
+  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(spec);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(testsupport::ReadFile(*spec.stdoutPath), "out\n");
+  EXPECT_EQ(testsupport::ReadFile(*spec.stderrPath), "err\n");
+}
+
+}  // namespace

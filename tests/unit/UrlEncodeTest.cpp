@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "api/UrlEncode.h"
+
+namespace {
+
+TEST(EncodeUrl, PathAndQueryRules) {
+  const struct {
+    const char* url;
+    const char* expected;
+  } cases[] = {
+      // A version passes unchanged.
+      {"https://h/api/V1/update/nextversao?versaoatual=1.2.7.0",
+       "https://h/api/V1/update/nextversao?versaoatual=1.2.7.0"},
+      // Blanks become %20 in the query and in the path.
+      {"https://h/api/V1/update/nextversao?versaoatual= 1.2.7.0 ",
+       "https://h/api/V1/update/nextversao?versaoatual=%201.2.7.0%20"},
+      {"https://h/a b/c d.zip", "https://h/a%20b/c%20d.zip"},
+      // A percent sign is encoded again.
+      {"https://h/x?filename=50%25.zip", "https://h/x?filename=50%2525.zip"},
+      // Plus: encoded in the path, kept in the query.
+      {"https://h/a+b?x=a+b", "https://h/a%2Bb?x=a+b"},
+      // The fifteen special characters, in the query (plus kept there).
+      {"https://h/p?v=*<>#%\"{}|\\^[]`+", "https://h/p?v=%2A%3C%3E%23%25%22%7B%7D%7C%5C%5E%5B%5D%60+"},
+      // Slash, colon, question mark, ampersand, equals, dot, hyphen, underscore pass.
+      {"https://h/download?registro=AB-12&filename=schemas/nfe.zip&",
+       "https://h/download?registro=AB-12&filename=schemas/nfe.zip&"},
+      {"https://h/p?a=b?c:d", "https://h/p?a=b?c:d"},
+      // Non-ASCII text: its UTF-8 bytes, upper-case hexadecimal.
+      {"https://h/ação?v=é", "https://h/a%C3%A7%C3%A3o?v=%C3%A9"},
+      // Control characters.
+      {"https://h/p?v=a\tb\r\n", "https://h/p?v=a%09b%0D%0A"},
+      // The host part with user, password and port is left alone.
+      {"https://u:p@h:8443/a b", "https://u:p@h:8443/a%20b"},
+      // A base address without its final slash runs into the endpoint path.
+      {"https://h/api/V1update/ativo", "https://h/api/V1update/ativo"},
+      // A fragment before any query is left as it is.
+      {"https://h/p#x y", "https://h/p#x y"},
+      {"https://h", "https://h"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(api::EncodeUrl(c.url), c.expected) << c.url;
+}
+
+}  // namespace
