@@ -8,6 +8,8 @@
 #include "app/ProfileList.h"
 #include "app/RunContext.h"
 #include "app/Startup.h"
+#include "app/UpdateRun.h"
+#include "files/SelfUpdate.h"
 #include "app/Version.h"
 #include "config/CustomConfig.h"
 #include "log/LogQuorvel.h"
@@ -21,7 +23,7 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-// The process-wide configuration and update log end with the run, as they end with the
+// The process-wide client, configuration and update log end with the run, as they end with the
 // program: a later run in the same process starts afresh.
 class ProcessStateCloser {
  public:
@@ -29,6 +31,7 @@ class ProcessStateCloser {
   ProcessStateCloser(const ProcessStateCloser&) = delete;
   ProcessStateCloser& operator=(const ProcessStateCloser&) = delete;
   ~ProcessStateCloser() {
+    api::ApiQuorvel.reset();
     config::Config.reset();
     try {
       logging::TLogQuorvel::FechaLogAtualizacao();
@@ -56,7 +59,10 @@ int ListProfiles(app::RunContext& context, std::ostream& out) {
 
 int StartupAndRun(const CliOptions& options, app::RunContext& context, std::ostream& err) {
   app::ProfileList profiles(context);
-  if (!app::Startup(context, profiles).Run(options.startupArguments)) return kFailure;
+  files::DirectReplacement replacement;
+  if (!app::Startup(context, profiles, replacement).Run(options.startupArguments)) {
+    return kFailure;
+  }
   if (!config::Config) return kFailure;
   if (options.profile) {
     // As if picked in the list and then left, which remembers it.
@@ -70,9 +76,8 @@ int StartupAndRun(const CliOptions& options, app::RunContext& context, std::ostr
     return kUsage;
   }
   if (options.startupOnly) return kSuccess;
-  err << "atualizador-cli: a atualização ainda não está disponível nesta versão; use "
-         "--startup-only\n";
-  return kFailure;
+  const app::RunResult result = app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
+  return result.success ? kSuccess : kFailure;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ class ConsoleUi final : public app::UiPort {
   void Warning(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   void Error(const std::string& text) override;
+  void SetRunControlsEnabled(bool) override {}
   void ProcessEvents() override {}
   void Terminate() override { terminateRequested_ = true; }
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/Startup.h"
+#include "app/UpdateRun.h"
 #include "app/Version.h"
 #include "config/CustomConfig.h"
 #include "platform/ProcessRunner.h"
@@ -179,6 +180,7 @@ void TMainForm::ConnectHandlers() {
   cxcbBancoDados->installEventFilter(this);
   if (cxcbBancoDados->lineEdit()) cxcbBancoDados->lineEdit()->installEventFilter(this);
   connect(cxbSair, &QPushButton::clicked, this, &QWidget::close);
+  connect(cxbAtualizar, &QPushButton::clicked, this, &TMainForm::cxbAtualizarClick);
   const auto bindChoice = [this](QCheckBox* box, bool app::UpdateChoices::*choice) {
     connect(box, &QCheckBox::toggled, this,
             [this, choice](bool checked) { context_.choices.*choice = checked; });
@@ -191,9 +193,22 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::FormCreate(const std::vector<std::string>& arguments) {
-  app::Startup(context_, profiles_).Run(arguments);
+  app::Startup(context_, profiles_, replacement_).Run(arguments);
   ShowProfiles();
   ShowChoices();
+}
+
+void TMainForm::cxbAtualizarClick() {
+  if (!api::ApiQuorvel) {
+    Error("A inicialização do atualizador não foi concluída; reinicie o programa.");
+    return;
+  }
+  try {
+    app::UpdateRun(context_, profiles_, *api::ApiQuorvel).cxbAtualizarClick();
+  } catch (const std::exception& error) {
+    // As the application's own error box: the run ends where it was.
+    Error(error.what());
+  }
 }
 
 void TMainForm::ShowProfiles() {
@@ -264,6 +279,14 @@ bool TMainForm::Confirm(const std::string& text) {
 
 void TMainForm::Error(const std::string& text) {
   QMessageBox::critical(this, QApplication::applicationName(), Q(text), QMessageBox::Ok);
+}
+
+void TMainForm::SetRunControlsEnabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           cxbAtualizar, cxcbAtualizaBancoDados, cxcbAtualizaPrograma, cxcbAtualizaPDV,
+           cxcbSchemasNFe, cxcbBancoDados, cxbNovaConexao, cxcbSchemasNFSe}) {
+    control->setEnabled(enabled);
+  }
 }
 
 void TMainForm::ProcessEvents() { QCoreApplication::processEvents(); }

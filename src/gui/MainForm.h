@@ -8,6 +8,7 @@
 #include "app/ProfileList.h"
 #include "app/RunContext.h"
 #include "app/UiPort.h"
+#include "files/SelfUpdate.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,7 @@ class TMainForm final : public QWidget, public app::UiPort {
   void Warning(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   void Error(const std::string& text) override;
+  void SetRunControlsEnabled(bool enabled) override;
   void ProcessEvents() override;
   void Terminate() override;
 
@@ -66,9 +68,11 @@ class TMainForm final : public QWidget, public app::UiPort {
   void ShowChoices();
   void cxcbBancoDadosPropertiesEditValueChanged(const QString& text);
   void cxcbBancoDadosExit();
+  void cxbAtualizarClick();
 
   app::RunContext context_;
   app::ProfileList profiles_;
+  files::SwapScriptReplacement replacement_;
 };
 
 }  // namespace gui

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "api/ApiQuorvel.h"
 #include "config/CustomConfig.h"
 #include "log/LogQuorvel.h"
 #include "platform/SystemPaths.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     form.FormCreate(std::vector<std::string>(argv, argv + argc));
     status = QApplication::exec();
   }
+  api::ApiQuorvel.reset();
   config::Config.reset();
   logging::TLogQuorvel::FechaLogAtualizacao();
   return status;

@@ -4,8 +4,7 @@
 #include <filesystem>
 
 #include "RunProgram.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "TestInstallation.h"
 #include "app/Version.h"
 
 namespace {
@@ -16,26 +15,23 @@ using testsupport::RunProgram;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kIni =
-    "[Sistema]\r\n"
-    "Server=https://127.0.0.1:1/api/V1/\r\n"
-    "\r\n"
-    "[Loja]\r\n"
-    "Servidor=127.0.0.1\r\n"
-    "Alias=shop\r\n"
-    "\r\n"
-    "[Matriz]\r\n"
-    "Servidor=BD1.VELMORA.COM.BR\r\n";
+const Strings kServerLines = {"Conectado ao servidor de atualização...",
+                              "Versão disponível para download: 1.2.7.0"};
 
-// One installation folder and one user's settings, fresh for every test.
+Strings Concat(Strings a, const Strings& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The command-line program on a test installation.
 class CliStartupTest : public ::testing::Test {
  protected:
   testsupport::ProgramOutput Cli(Strings args) {
-    args.insert(args.begin(), {testsupport::CliPath(), "--dir", install.Path()});
+    args.insert(args.begin(), {testsupport::CliPath(), "--dir", installation.Path()});
     return RunProgram(args);
   }
   std::string UpdateLog() {
-    for (const auto& entry : std::filesystem::directory_iterator(install.Path() + "logs")) {
+    for (const auto& entry : std::filesystem::directory_iterator(installation.Path() + "logs")) {
       if (entry.path().filename().string().rfind("logatu_", 0) == 0) {
         return ReadFile(entry.path().string());
       }
@@ -43,62 +39,65 @@ class CliStartupTest : public ::testing::Test {
     return {};
   }
 
-  testsupport::TempDir install;
-  testsupport::TempDir home;
-  testsupport::ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path()};
+  testsupport::TestInstallation installation;
 };
 
 TEST_F(CliStartupTest, SwitchLinesInArgumentOrderThenTheBlankLine) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   const auto r = Cli({"--startup-only", "/LOG", "-backup", "--log", "-Ib", "-ib"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Lines(r.out),
-            (Strings{"* Salvando LOG *", "* Ignorando Backup *", "* Ignorando Backup *", " "}));
+  EXPECT_EQ(Lines(r.out), Concat({"* Salvando LOG *", "* Ignorando Backup *",
+                                  "* Ignorando Backup *", " "},
+                                 kServerLines));
   EXPECT_EQ(r.err, "");
   // Every line but the blank one reaches the update log, the switch's own line included.
   const Strings logLines = Lines(UpdateLog());
-  ASSERT_EQ(logLines.size(), 3u);
+  ASSERT_EQ(logLines.size(), 5u);
   EXPECT_NE(logLines[0].find(": * Salvando LOG *\r"), std::string::npos);
   EXPECT_NE(logLines[1].find(": * Ignorando Backup *\r"), std::string::npos);
+  EXPECT_NE(logLines[4].find(": Versão disponível para download: 1.2.7.0\r"), std::string::npos);
 }
 
 TEST_F(CliStartupTest, EverySwitchHasItsLine) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   const auto r = Cli({"--startup-only", "-p", "/iu", "-DB"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Lines(r.out), (Strings{"* Apenas personalização *", "* Ignorar usuário conectado *",
-                                   "* Ignorando bloqueio atualização DB *", " "}));
-  EXPECT_FALSE(std::filesystem::exists(install.Path() + "logs"));
+  EXPECT_EQ(Lines(r.out), Concat({"* Apenas personalização *", "* Ignorar usuário conectado *",
+                                  "* Ignorando bloqueio atualização DB *", " "},
+                                 kServerLines));
+  EXPECT_FALSE(std::filesystem::exists(installation.Path() + "logs"));
 }
 
 TEST_F(CliStartupTest, MissingConfigurationIsAStartupFailure) {
+  std::filesystem::remove(installation.Path() + "Quorvel.ini");
   const auto r = Cli({"--startup-only"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(Lines(r.out), (Strings{" "}));
+  EXPECT_EQ(Lines(r.out), (Strings{" ", "Erro ao baixar o arquivo de configurações"}));
   EXPECT_EQ(r.err, "erro: O Arquivo de configuração do sistema não foi encontrado\n");
 }
 
 TEST_F(CliStartupTest, ListsProfilesInFileOrder) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   const auto r = Cli({"--list-profiles"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "Loja\nMatriz\n");
+  EXPECT_EQ(r.out, "Loja\nMatriz\nFilial\n");
 }
 
 TEST_F(CliStartupTest, ReadOnlyFileWithGarbageAndDuplicatesStillStarts) {
-  const std::string ini = std::string("garbage before sections\r\n") + kIni +
-                          "no equals sign here\r\n[Loja]\r\nServidor=other\r\n"
-                          "Comentario=" + std::string(5000, 'x') + "\r\n";
-  WriteFile(install.Path() + "Quorvel.ini", ini);
-  ASSERT_EQ(chmod((install.Path() + "Quorvel.ini").c_str(), 0444), 0);
-  const auto r = Cli({"--list-profiles"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "Loja\nMatriz\nLoja\n");
-  EXPECT_EQ(ReadFile(install.Path() + "Quorvel.ini"), ini);
+  const std::string ini = "garbage before sections\r\n[Sistema]\r\nServer=" +
+                          installation.Server().ApiBase() +
+                          "\r\n[Loja]\r\nServidor=127.0.0.1\r\nno equals sign here\r\n"
+                          "[Matriz]\r\n[Loja]\r\nServidor=other\r\nComentario=" +
+                          std::string(5000, 'x') + "\r\n";
+  WriteFile(installation.Path() + "Quorvel.ini", ini);
+  ASSERT_EQ(chmod((installation.Path() + "Quorvel.ini").c_str(), 0444), 0);
+  const auto list = Cli({"--list-profiles"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, "Loja\nMatriz\nLoja\n");
+  const auto start = Cli({"--startup-only", "--profile", "Loja"});
+  EXPECT_EQ(start.exitCode, 0) << start.err;
+  EXPECT_EQ(Lines(start.out), Concat({" "}, kServerLines));
+  EXPECT_EQ(ReadFile(installation.Path() + "Quorvel.ini"), ini);
 }
 
 TEST_F(CliStartupTest, ChosenProfileIsRememberedForTheNextStart) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   // Matriz is on a central server: once remembered, the database box is refused.
   ASSERT_EQ(Cli({"--startup-only", "--profile", "matriz"}).exitCode, 0);
   const auto r = Cli({"--startup-only", "--database"});
@@ -107,16 +106,14 @@ TEST_F(CliStartupTest, ChosenProfileIsRememberedForTheNextStart) {
 }
 
 TEST_F(CliStartupTest, DatabaseOnCentralServerIsRefusedUnlessDb) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   EXPECT_EQ(Cli({"--startup-only", "--profile", "Matriz", "--database"}).exitCode, 2);
   EXPECT_EQ(Cli({"--startup-only", "--profile", "Matriz", "--database", "-db"}).exitCode, 0);
   EXPECT_EQ(Cli({"--startup-only", "--profile", "Loja", "--database"}).exitCode, 0);
 }
 
 TEST_F(CliStartupTest, UnknownProfileIsNotRemembered) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   ASSERT_EQ(Cli({"--startup-only", "--profile", "Matriz"}).exitCode, 0);
-  ASSERT_EQ(Cli({"--startup-only", "--profile", "Filial"}).exitCode, 0);
+  ASSERT_EQ(Cli({"--startup-only", "--profile", "Outra"}).exitCode, 0);
   // Matriz is still the remembered profile.
   EXPECT_EQ(Cli({"--startup-only", "--database"}).exitCode, 2);
 }
@@ -130,15 +127,13 @@ TEST(CliCommandLine, VersionHelpAndUsageErrors) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--startup-only"), std::string::npos);
 
-  const struct {
-    Strings args;
-  } usage[] = {{{"atualizar"}}, {{"--dir"}}, {{"--dir", "/no/such/folder", "--startup-only"}}};
-  for (const auto& u : usage) {
+  const Strings usage[] = {{"atualizar"}, {"--dir"}, {"--dir", "/no/such/folder", "--startup-only"}};
+  for (const auto& args : usage) {
     Strings argv{testsupport::CliPath()};
-    argv.insert(argv.end(), u.args.begin(), u.args.end());
+    argv.insert(argv.end(), args.begin(), args.end());
     const auto r = RunProgram(argv);
-    EXPECT_EQ(r.exitCode, 2) << u.args[0];
-    EXPECT_NE(r.err, "") << u.args[0];
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_NE(r.err, "") << args[0];
   }
 }
 

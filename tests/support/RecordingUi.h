@@ -25,6 +25,7 @@ class RecordingUi final : public app::UiPort {
   void Warning(const std::string& text) override { boxes.push_back({Box::Kind::Warning, text}); }
   bool Confirm(const std::string& text) override;
   void Error(const std::string& text) override { boxes.push_back({Box::Kind::Error, text}); }
+  void SetRunControlsEnabled(bool enabled) override { controlStates.push_back(enabled); }
   void ProcessEvents() override { ++eventRounds; }
   void Terminate() override { terminated = true; }
 
@@ -33,6 +34,8 @@ class RecordingUi final : public app::UiPort {
   std::vector<Box> boxes;
   // Answers for the next questions, in order; No once they run out.
   std::deque<bool> answers;
+  // Every change of the run controls, in order.
+  std::vector<bool> controlStates;
   int clears = 0;
   int eventRounds = 0;
   bool terminated = false;

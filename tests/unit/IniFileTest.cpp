@@ -52,17 +52,17 @@ TEST_F(IniFileTest, ReadsStringsWithThePrivateProfileRules) {
     const char* key;
     const char* expected;
   } cases[] = {
-      {"sistema", "chave", "primeira"},          // names without case, first key
+      {"sistema", "chave", "primeira"},             // names without case, first key
       {"Sistema", "espacos", "valor com espaços"},  // trimmed
       {"Sistema", "Aspas", "entre aspas"},
-      {"Sistema", "Simples", " simples "},        // quotes removed, blanks inside kept
-      {"Sistema", "Mistas", "\"mistas'"},         // quotes that do not match stay
-      {"Sistema", "Vazia", ""},                   // present and empty: not the default
-      {"Sistema", "; Comentario", "padrão"},      // a comment is no key
+      {"Sistema", "Simples", " simples "},    // quotes removed, blanks inside kept
+      {"Sistema", "Mistas", "\"mistas'"},     // quotes that do not match stay
+      {"Sistema", "Vazia", ""},               // present and empty: not the default
+      {"Sistema", "; Comentario", "padrão"},  // a comment is no key
       {"Sistema", "sem igual", "padrão"},
-      {"Sistema", "solto", "padrão"},             // lines before the first section
+      {"Sistema", "solto", "padrão"},  // lines before the first section
       {"LOJA", "SERVIDOR", "127.0.0.1"},
-      {"Sistema", "SoNaSegunda", "padrão"},       // only the first same-named section counts
+      {"Sistema", "SoNaSegunda", "padrão"},  // only the first same-named section counts
       {"Nenhuma", "Chave", "padrão"},
   };
   for (const auto& c : cases) {
@@ -72,10 +72,12 @@ TEST_F(IniFileTest, ReadsStringsWithThePrivateProfileRules) {
 
 TEST_F(IniFileTest, CutsLongValuesTo2047Characters) {
   std::string longValue;
-  for (int i = 0; i < 5000; ++i) longValue += "é";
+  for (int i = 0; i < 5000; ++i)
+    longValue += "é";
   WriteFile(Path(), "[S]\nV=" + longValue + "\n");
   std::string expected;
-  for (int i = 0; i < 2047; ++i) expected += "é";
+  for (int i = 0; i < 2047; ++i)
+    expected += "é";
   EXPECT_EQ(ini.ReadString("S", "V", ""), expected);
 }
 
@@ -84,9 +86,9 @@ TEST_F(IniFileTest, ReadsIntegersInDecimalOrWithThe0xPrefix) {
     const char* stored;
     int expected;
   } cases[] = {
-      {"12", 12},   {"-5", -5},          {"0x10", 16},   {"0X1f", 31},   {"0xFFFFFFFF", -1},
-      {"0x", 99},   {"abc", 99},         {"", 99},       {"0x1G", 99},   {"12abc", 99},
-      {"'7'", 7},   {"  42  ", 42},      {"010", 10},    {"0x100000000", 99},
+      {"12", 12}, {"-5", -5},     {"0x10", 16}, {"0X1f", 31},        {"0xFFFFFFFF", -1},
+      {"0x", 99}, {"abc", 99},    {"", 99},     {"0x1G", 99},        {"12abc", 99},
+      {"'7'", 7}, {"  42  ", 42}, {"010", 10},  {"0x100000000", 99},
   };
   for (const auto& c : cases) {
     WriteFile(Path(), std::string("[S]\r\nV=") + c.stored + "\r\n");
@@ -101,8 +103,8 @@ TEST_F(IniFileTest, ReadsBooleansAsIntegersThatAreTrueUnlessZero) {
     bool fallback;
     bool expected;
   } cases[] = {
-      {"2", false, true},   {"1", false, true},   {"0", true, false},  {"-1", false, true},
-      {"abc", true, true},  {"abc", false, false}, {nullptr, true, true}, {nullptr, false, false},
+      {"2", false, true},  {"1", false, true},    {"0", true, false},    {"-1", false, true},
+      {"abc", true, true}, {"abc", false, false}, {nullptr, true, true}, {nullptr, false, false},
   };
   for (const auto& c : cases) {
     WriteFile(Path(), c.stored ? std::string("[S]\r\nV=") + c.stored + "\r\n" : "[S]\r\n");
@@ -179,8 +181,8 @@ TEST_F(IniFileTest, EditsTouchOnlyTheirOwnLines) {
        [](IniFile& f) { f.EraseSection("A"); }, "[B]\r\n[a]\r\nx=2\r\n"},
       {"delete the first matching key", "[A]\r\nx=1\r\nX=2\r\ny=3\r\n",
        [](IniFile& f) { f.DeleteKey("a", "X"); }, "[A]\r\nX=2\r\ny=3\r\n"},
-      {"delete an absent key", "[A]\r\nx=1",
-       [](IniFile& f) { f.DeleteKey("A", "y"); }, "[A]\r\nx=1"},
+      {"delete an absent key", "[A]\r\nx=1", [](IniFile& f) { f.DeleteKey("A", "y"); },
+       "[A]\r\nx=1"},
   };
   for (const auto& c : cases) {
     WriteFile(Path(), c.before);
@@ -206,8 +208,9 @@ TEST_F(IniFileTest, Utf16FileIsReadAndWrittenBackAsUtf16WithItsMark) {
   ini.WriteString("Loja", "Alias", "ação");
   const std::string bytes = Content();
   ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-  EXPECT_EQ(platform::Convert(bytes.substr(2), "UTF-16LE", "UTF-8"),
-            "[Sistema]\r\nPathBackup=/srv/cópia/\r\n[Loja]\r\nServidor=São Paulo\r\nAlias=ação\r\n");
+  EXPECT_EQ(
+      platform::Convert(bytes.substr(2), "UTF-16LE", "UTF-8"),
+      "[Sistema]\r\nPathBackup=/srv/cópia/\r\n[Loja]\r\nServidor=São Paulo\r\nAlias=ação\r\n");
 }
 
 TEST_F(IniFileTest, Utf8MarkIsKept) {

@@ -18,8 +18,12 @@ TEST(CurrencyText, WritesTheShortestDecimalWithTheGivenSeparator) {
     const char* separator;
     const char* expected;
   } cases[] = {
-      {0, ",", "0"},           {125000, ",", "12,5"},   {125000, ".", "12.5"},
-      {1, ",", "0,0001"},      {-5, ",", "-0,0005"},    {-120000, ",", "-12"},
+      {0, ",", "0"},
+      {125000, ",", "12,5"},
+      {125000, ".", "12.5"},
+      {1, ",", "0,0001"},
+      {-5, ",", "-0,0005"},
+      {-120000, ",", "-12"},
       {123456789, ".", "12345.6789"},
       {INT64_MIN, ".", "-922337203685477.5808"},
       {INT64_MAX, ".", "922337203685477.5807"},
@@ -42,8 +46,8 @@ TEST(CurrencyText, ReadsWhatItWritesAndNothingElse) {
       {"-922337203685477.5808", ".", INT64_MIN},
       {"922337203685477.5807", ".", INT64_MAX},
       {"922337203685477.5808", ".", std::nullopt},  // one unit past the top
-      {"12.5", ",", std::nullopt},  // the other separator
-      {"1,23456", ",", std::nullopt},  // more than four decimals
+      {"12.5", ",", std::nullopt},                  // the other separator
+      {"1,23456", ",", std::nullopt},               // more than four decimals
       {"12,", ",", std::nullopt},
       {",5", ",", std::nullopt},
       {"1.000,5", ",", std::nullopt},  // no thousands separator
@@ -54,8 +58,7 @@ TEST(CurrencyText, ReadsWhatItWritesAndNothingElse) {
   };
   for (const auto& c : cases) {
     const std::optional<Currency> value = CurrencyFromText(c.text, c.separator);
-    ASSERT_EQ(value.has_value(), c.expected.has_value()) << c.text;
-    if (value) EXPECT_EQ(value->Scaled, *c.expected) << c.text;
+    EXPECT_EQ(value ? std::optional(value->Scaled) : std::nullopt, c.expected) << c.text;
   }
 }
 

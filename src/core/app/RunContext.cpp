@@ -1,16 +1,17 @@
 #include "app/RunContext.h"
 
 #include "log/LogQuorvel.h"
-#include "platform/ProcessRunner.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
 
 namespace app {
 
 RunContext::RunContext(UiPort& ui, std::string pathSistema,
-                       const platform::ProcessRunner& processes)
+                       const platform::ProcessRunner& processes,
+                       const platform::WindowFinder& windows)
     : ui_(ui),
       processes_(processes),
+      windows_(windows),
       FPathSistema(platform::WithTrailingSeparator(std::move(pathSistema))) {}
 
 void RunContext::Status(std::string_view text) {

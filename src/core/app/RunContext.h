@@ -7,9 +7,8 @@
 #include "app/Switches.h"
 #include "app/UiPort.h"
 
-namespace platform {
-class ProcessRunner;
-}
+#include "platform/ProcessRunner.h"
+#include "platform/WindowFinder.h"
 
 namespace app {
 
@@ -26,10 +25,13 @@ struct UpdateChoices {
 // the switches, the status output and the partial progress, and the platform services.
 class RunContext {
  public:
-  RunContext(UiPort& ui, std::string pathSistema, const platform::ProcessRunner& processes);
+  RunContext(UiPort& ui, std::string pathSistema,
+             const platform::ProcessRunner& processes = platform::ProcessRunner::Default(),
+             const platform::WindowFinder& windows = platform::WindowFinder::Default());
 
   UiPort& Ui() { return ui_; }
   const platform::ProcessRunner& Processes() const { return processes_; }
+  const platform::WindowFinder& Windows() const { return windows_; }
 
   // Installation folder, always ending with "/".
   const std::string& PathSistema() const { return FPathSistema; }
@@ -48,6 +50,7 @@ class RunContext {
  private:
   UiPort& ui_;
   const platform::ProcessRunner& processes_;
+  const platform::WindowFinder& windows_;
   std::string FPathSistema;
   int FPercentParcial = 0;
 };

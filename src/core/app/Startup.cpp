@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "config/CustomConfig.h"
+#include "config/VendorConstants.h"
+#include "files/DownloadWork.h"
+#include "files/StartupFiles.h"
 #include "log/LogQuorvel.h"
 #include "platform/SystemPaths.h"
 
@@ -17,8 +20,12 @@ bool Startup::Run(const std::vector<std::string>& arguments) {
   try {
     ReadSwitches(arguments);
     context_.Status(" ");
+    files::BaixaArquivosIniciais(context_, httpSettings_);
+    CreateApiQuorvel();
     if (config::InitConfig(context_.PathSistema(), true, context_.Ui())) {
+      files::CheckAtualizacao(context_, *api::ApiQuorvel, replacement_);
       profiles_.CarregaListaConexoes();
+      MostraVersaoDisponivel();
     }
     SetStartChoices();
   } catch (const std::exception& error) {
@@ -44,6 +51,24 @@ void Startup::ReadSwitches(const std::vector<std::string>& arguments) {
     if (found == Switch::SalvarLog) logging::TLogQuorvel::SetLogAtualizacaoAtivo(true);
     context_.Status(SwitchStatusLine(found));
   }
+}
+
+void Startup::CreateApiQuorvel() {
+  // The base address is read from the configuration at every request.
+  const auto baseAddress = [] {
+    return config::Config ? config::Config->Sistema().ServerRegistro()
+                          : std::string(config::kApiBaseUrlDefault);
+  };
+  api::ApiQuorvel = std::make_unique<api::TApiQuorvel>(baseAddress, httpSettings_);
+  RunContext& context = context_;
+  api::ApiQuorvel->FidHTTP().onWork = [&context](const api::WorkEvent& event) {
+    files::DownloadWork(context, event);
+  };
+}
+
+void Startup::MostraVersaoDisponivel() {
+  context_.Status("Conectado ao servidor de atualização...");
+  context_.Status("Versão disponível para download: " + api::ApiQuorvel->maxVersao());
 }
 
 void Startup::SetStartChoices() {

@@ -3,17 +3,25 @@
 #include <string>
 #include <vector>
 
+#include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
 #include "app/RunContext.h"
+#include "files/SelfUpdate.h"
 
 namespace app {
 
 // What happens from the start of the program until the operator can start an update: the
-// switches and their lines, the configuration, the profile list and the check boxes'
-// start states.
+// switches and their lines, the missing start-up files, the update server client, the
+// configuration, the self-update check, the profile list, the newest version and the check
+// boxes' start states.
 class Startup {
  public:
-  Startup(RunContext& context, ProfileList& profiles) : context_(context), profiles_(profiles) {}
+  Startup(RunContext& context, ProfileList& profiles, files::UpdaterReplacement& replacement,
+          api::HttpSettings httpSettings = api::DefaultHttpSettings())
+      : context_(context),
+        profiles_(profiles),
+        replacement_(replacement),
+        httpSettings_(std::move(httpSettings)) {}
 
   // The arguments are the whole command line, the program path first. False when an error
   // ended the start-up early; the error has been shown and the later steps did not run.
@@ -21,10 +29,14 @@ class Startup {
 
  private:
   void ReadSwitches(const std::vector<std::string>& arguments);
+  void CreateApiQuorvel();
+  void MostraVersaoDisponivel();
   void SetStartChoices();
 
   RunContext& context_;
   ProfileList& profiles_;
+  files::UpdaterReplacement& replacement_;
+  api::HttpSettings httpSettings_;
 };
 
 }  // namespace app

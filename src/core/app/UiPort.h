@@ -22,6 +22,11 @@ class UiPort {
   virtual bool Confirm(const std::string& text) = 0;
   virtual void Error(const std::string& text) = 0;
 
+  // Disables or enables again, in their order, the controls that could start a second run,
+  // change the profile or open the profile dialog: "&Atualizar", the five check boxes, the
+  // profile list and the new-profile button. Leaving the program stays possible.
+  virtual void SetRunControlsEnabled(bool enabled) = 0;
+
   // Lets the interface handle what is pending (repaint, input) during long steps.
   virtual void ProcessEvents() = 0;
   // Asks the application to end once the current work returns.

@@ -1,6 +1,9 @@
 #include "config/PropertyAccess.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "config/VendorConstants.h"
 #include "platform/SystemPaths.h"
@@ -49,13 +52,13 @@ std::string ReadProperty(IniStore& AStore, std::string_view ASection,
   if (AProperty.Rule == ReadRule::BelowExecutableFolder) {
     fallback.insert(0, platform::FolderOf(platform::ExecutablePath()));
   }
-  std::string value = AStore.ReadString(ASection, AProperty.Key, fallback);
-  if ((AProperty.Rule == ReadRule::RepairEmpty && value.empty()) ||
-      (AProperty.Rule == ReadRule::ReplaceLegacyHost && IsLegacyHost(value))) {
+  const std::optional<std::string> stored = AStore.ReadValue(ASection, AProperty.Key);
+  if ((AProperty.Rule == ReadRule::RepairEmpty && stored.value_or("").empty()) ||
+      (AProperty.Rule == ReadRule::ReplaceLegacyHost && stored && IsLegacyHost(*stored))) {
     AStore.WriteString(ASection, AProperty.Key, fallback);
     return fallback;
   }
-  return value;
+  return stored.value_or(fallback);
 }
 
 int ReadProperty(IniStore& AStore, std::string_view ASection, const IntegerProperty& AProperty) {

@@ -158,12 +158,12 @@ UserSettingsStore::UserSettingsStore(std::string ARoot) : FRoot(std::move(ARoot)
 }
 
 void UserSettingsStore::CreateKey(std::string_view AKey) {
-  CreateKeyFolder(AKey);
+  KeyFolder(AKey, true);
 }
 
 std::optional<std::string> UserSettingsStore::ReadValue(std::string_view AKey,
                                                         std::string_view AName) const {
-  const std::optional<std::string> folder = FindKeyFolder(AKey);
+  const std::optional<std::string> folder = KeyFolder(AKey, false);
   if (!folder) return std::nullopt;
   const FileContents file = ReadFileContents(*folder + kValuesFile);
   if (file.Error != 0) return std::nullopt;
@@ -175,7 +175,7 @@ std::optional<std::string> UserSettingsStore::ReadValue(std::string_view AKey,
 
 void UserSettingsStore::WriteValue(std::string_view AKey, std::string_view AName,
                                    std::string_view AValue) {
-  const std::string path = CreateKeyFolder(AKey) + kValuesFile;
+  const std::string path = *KeyFolder(AKey, true) + kValuesFile;
   try {
     const FileContents file = ReadFileContents(path);
     if (file.Error != 0 && file.Error != ENOENT) RaiseWriteError(path, file.Error);
@@ -192,35 +192,31 @@ void UserSettingsStore::WriteValue(std::string_view AKey, std::string_view AName
   }
 }
 
-std::optional<std::string> UserSettingsStore::FindKeyFolder(std::string_view AKey) const {
+std::optional<std::string> UserSettingsStore::KeyFolder(std::string_view AKey, bool ACreate) const {
   const std::optional<std::vector<std::string>> names = KeyNames(AKey);
-  if (!names || !IsFolder(FRoot)) return std::nullopt;
-  std::string folder = FRoot;
-  for (const std::string& name : *names) {
-    std::optional<std::string> child = FindChild(folder, name);
-    if (!child) return std::nullopt;
-    folder = std::move(*child);
+  if (!names) {
+    if (ACreate) RaiseKeyError(AKey, FRoot, EINVAL);
+    return std::nullopt;
   }
-  return folder;
-}
-
-std::string UserSettingsStore::CreateKeyFolder(std::string_view AKey) {
-  const std::optional<std::vector<std::string>> names = KeyNames(AKey);
-  if (!names) RaiseKeyError(AKey, FRoot, EINVAL);
   std::string wanted = FRoot;
   for (const std::string& name : *names)
     wanted += "/" + name;
-  // The root and the folders above it, as "mkdir -p" would.
-  for (std::string::size_type slash = FRoot.find('/', 1);; slash = FRoot.find('/', slash + 1)) {
-    if (const int error = MakeFolder(FRoot.substr(0, slash)); error != 0) {
-      RaiseKeyError(AKey, wanted, error);
+  if (ACreate) {
+    // The root and the folders above it, as "mkdir -p" would.
+    for (std::string::size_type slash = FRoot.find('/', 1);; slash = FRoot.find('/', slash + 1)) {
+      if (const int error = MakeFolder(FRoot.substr(0, slash)); error != 0) {
+        RaiseKeyError(AKey, wanted, error);
+      }
+      if (slash == std::string::npos) break;
     }
-    if (slash == std::string::npos) break;
+  } else if (!IsFolder(FRoot)) {
+    return std::nullopt;
   }
   std::string folder = FRoot;
   for (const std::string& name : *names) {
     std::optional<std::string> child = FindChild(folder, name);
     if (!child) {
+      if (!ACreate) return std::nullopt;
       child = folder + "/" + name;
       if (const int error = MakeFolder(*child); error != 0) RaiseKeyError(AKey, wanted, error);
     }

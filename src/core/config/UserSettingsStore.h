@@ -28,8 +28,9 @@ class UserSettingsStore {
   void WriteValue(std::string_view AKey, std::string_view AName, std::string_view AValue);
 
  private:
-  std::optional<std::string> FindKeyFolder(std::string_view AKey) const;
-  std::string CreateKeyFolder(std::string_view AKey);
+  // The key's folder. With ACreate, missing folders are made and a failure raises ConfigError
+  // naming the key; without, a missing folder gives nothing.
+  std::optional<std::string> KeyFolder(std::string_view AKey, bool ACreate) const;
 
   std::string FRoot;
 };

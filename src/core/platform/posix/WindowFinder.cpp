@@ -143,6 +143,8 @@ class X11WindowFinder final : public WindowFinder {
     const DisplayPtr display(XOpenDisplay(name));
     if (!display) return false;
 
+    // Restored before the display closes; every request below waits for its reply, so no error
+    // of ours can still be on the way by then.
     const QuietErrors quiet(display.get());
     // Looked up without creating them: when no program ever named one, no window has it.
     const Atom netWmName = XInternAtom(display.get(), "_NET_WM_NAME", True);

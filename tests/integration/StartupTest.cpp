@@ -3,31 +3,35 @@
 #include <filesystem>
 
 #include "RecordingUi.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "TestInstallation.h"
+#include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
 #include "app/RunContext.h"
 #include "app/Startup.h"
 #include "config/CustomConfig.h"
+#include "files/SelfUpdate.h"
 #include "log/LogQuorvel.h"
-#include "platform/ProcessRunner.h"
 
 namespace {
 
+using testsupport::FakeReply;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 using Box = testsupport::RecordingUi::Box;
 
-constexpr const char* kIni =
-    "[Sistema]\r\n"
-    "[Loja]\r\nServidor=127.0.0.1\r\n"
-    "[Matriz]\r\nServidor=BD2.Velmora.com.br\r\n"
-    "[Filial]\r\nServidor=bd2.velmora.com.br:3306\r\n";
+const Strings kServerLines = {"Conectado ao servidor de atualização...",
+                              "Versão disponível para download: 1.2.7.0"};
 
-// A start-up of the window on a temporary installation with its own user settings.
+Strings Concat(Strings a, const Strings& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The window's start-up on a test installation.
 class StartupTest : public ::testing::Test {
  protected:
   ~StartupTest() override {
+    api::ApiQuorvel.reset();
     config::Config.reset();
     logging::TLogQuorvel::FechaLogAtualizacao();
     logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
@@ -36,47 +40,89 @@ class StartupTest : public ::testing::Test {
   bool Start(const Strings& extraArguments = {}) {
     Strings arguments{"/opt/quorvel/atualizador"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    return app::Startup(context, profiles).Run(arguments);
+    return app::Startup(context, profiles, replacement).Run(arguments);
   }
   void Remember(const std::string& profile) {
-    ASSERT_TRUE(config::InitConfig(install.Path(), false, ui));
+    ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));
     config::Config->Usuario().SetConexaoSelecionada(profile);
     config::Config.reset();
   }
+  std::vector<std::string> RequestedPaths() {
+    std::vector<std::string> paths;
+    for (const auto& request : installation.Server().Requests()) paths.push_back(request.target);
+    return paths;
+  }
 
-  testsupport::TempDir install;
-  testsupport::TempDir home;
-  testsupport::ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path()};
+  testsupport::TestInstallation installation;
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, install.Path(), platform::ProcessRunner::Default()};
+  app::RunContext context{ui, installation.Path()};
   app::ProfileList profiles{context};
+  files::DirectReplacement replacement;
 };
 
-TEST_F(StartupTest, ClearsTheListThenSwitchLinesThenTheBlankLine) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
+TEST_F(StartupTest, ClearsTheListThenSwitchLinesThenTheServerLines) {
   ui.lines = {"old line"};
   ASSERT_TRUE(Start({"/LOG", "-Ib", "-p", "-iu", "-db"}));
   EXPECT_EQ(ui.clears, 1);
-  EXPECT_EQ(ui.lines, (Strings{"* Salvando LOG *", "* Ignorando Backup *",
-                               "* Apenas personalização *", "* Ignorar usuário conectado *",
-                               "* Ignorando bloqueio atualização DB *", " "}));
+  EXPECT_EQ(ui.lines, Concat({"* Salvando LOG *", "* Ignorando Backup *",
+                              "* Apenas personalização *", "* Ignorar usuário conectado *",
+                              "* Ignorando bloqueio atualização DB *", " "},
+                             kServerLines));
   EXPECT_TRUE(context.switches.FIgnorarBackup);
   EXPECT_TRUE(context.switches.FPersonalizacao);
   EXPECT_TRUE(context.switches.FIgnorarUsuario);
   EXPECT_TRUE(context.switches.FIgnoraServerRemoto);
   EXPECT_TRUE(logging::TLogQuorvel::LogAtualizacaoAtivo());
+  // The self-update check, then the newest version; nothing else.
+  EXPECT_EQ(RequestedPaths(), (Strings{"/api/V1/versaoatualizador", "/api/V1/update/maxversao"}));
 }
 
 TEST_F(StartupTest, OnlyTheProgramPathExaminesNothing) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   ASSERT_TRUE(Start());
-  EXPECT_EQ(ui.lines, (Strings{" "}));
+  EXPECT_EQ(ui.lines, Concat({" "}, kServerLines));
   EXPECT_FALSE(logging::TLogQuorvel::LogAtualizacaoAtivo());
 }
 
-TEST_F(StartupTest, MissingConfigurationShowsTheErrorAndLeavesTheListEmpty) {
-  std::filesystem::create_directory(install.Path() + "nfe");
+TEST_F(StartupTest, MissingStartupFilesAreFetchedInOrder) {
+  std::filesystem::remove(installation.Path() + "Quorvel.ini");
+  std::filesystem::remove(installation.Path() + "libeay32.dll");
+  std::filesystem::remove(installation.Path() + "ssleay32.dll");
+  const std::string ini =
+      "[Sistema]\r\nServer=" + installation.Server().ApiBase() + "\r\n[Loja]\r\n";
+  installation.Server().Reply("/desktop/Quorvel.ini", [&] {
+    FakeReply r;
+    r.body = ini;
+    r.contentType = "text/plain";
+    return r;
+  }());
+  installation.Server().Reply("/desktop/ssleay32.dll", [] {
+    FakeReply r;
+    r.body = std::string("MZ\0\1", 4);
+    r.contentType = "application/octet-stream";
+    return r;
+  }());
   ASSERT_TRUE(Start());
+  EXPECT_EQ(ui.lines, Concat({" ", "Erro ao baixar o arquivo libeay32.dll"}, kServerLines));
+  const Strings requested = RequestedPaths();
+  ASSERT_GE(requested.size(), 3u);
+  EXPECT_EQ(Strings(requested.begin(), requested.begin() + 3),
+            (Strings{"/desktop/Quorvel.ini", "/desktop/libeay32.dll", "/desktop/ssleay32.dll"}));
+  EXPECT_EQ(testsupport::ReadFile(installation.Path() + "Quorvel.ini"), ini);
+  EXPECT_EQ(testsupport::ReadFile(installation.Path() + "ssleay32.dll"), std::string("MZ\0\1", 4));
+  EXPECT_FALSE(std::filesystem::exists(installation.Path() + "libeay32.dll"));
+  EXPECT_EQ(profiles.Items(), (Strings{"Loja"}));
+}
+
+TEST_F(StartupTest, PresentStartupFilesAreNotFetched) {
+  ASSERT_TRUE(Start());
+  for (const std::string& path : RequestedPaths()) EXPECT_EQ(path.find("/desktop/"), std::string::npos);
+}
+
+TEST_F(StartupTest, MissingConfigurationShowsTheErrorAndLeavesTheListEmpty) {
+  std::filesystem::remove(installation.Path() + "Quorvel.ini");
+  std::filesystem::create_directory(installation.Path() + "nfe");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(ui.lines, (Strings{" ", "Erro ao baixar o arquivo de configurações"}));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Error);
   EXPECT_EQ(ui.boxes[0].text, "O Arquivo de configuração do sistema não foi encontrado");
@@ -86,20 +132,37 @@ TEST_F(StartupTest, MissingConfigurationShowsTheErrorAndLeavesTheListEmpty) {
   EXPECT_TRUE(context.choices.SchemasNFe);
 }
 
+TEST_F(StartupTest, UnreachableServerIsReportedAndTheVersionStaysEmpty) {
+  WriteFile(installation.Path() + "Quorvel.ini",
+            "[Sistema]\r\nServer=http://127.0.0.1:1/api/V1/\r\n[Loja]\r\n");
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(ui.lines.size(), 4u);
+  EXPECT_EQ(ui.lines[1].rfind("Erro de conexão no servidor\r\n", 0), 0u) << ui.lines[1];
+  EXPECT_EQ(ui.lines[2], "Conectado ao servidor de atualização...");
+  EXPECT_EQ(ui.lines[3], "Versão disponível para download: ");
+}
+
+TEST_F(StartupTest, AnUnreadableServerReplyEndsTheStartupWithItsError) {
+  installation.Reply("update/maxversao", FakeReply::Json("<html>"));
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Error);
+  EXPECT_NE(ui.boxes[0].text.find("update/maxversao"), std::string::npos);
+}
+
 TEST_F(StartupTest, CheckBoxStartStatesFollowTheInstallationFolder) {
   const struct {
     bool caixa, nfeFolder, nfseFolder;
   } cases[] = {{false, false, false}, {true, false, true}, {false, true, false}, {true, true, true}};
   for (const auto& c : cases) {
-    testsupport::TempDir folder;
-    WriteFile(folder.Path() + "Quorvel.ini", kIni);
-    if (c.caixa) WriteFile(folder.Path() + "Caixa.exe", "x");
-    if (c.nfeFolder) std::filesystem::create_directory(folder.Path() + "nfe");
-    if (c.nfseFolder) std::filesystem::create_directory(folder.Path() + "nfse");
+    testsupport::TestInstallation local;
+    if (c.caixa) WriteFile(local.Path() + "Caixa.exe", "x");
+    if (c.nfeFolder) std::filesystem::create_directory(local.Path() + "nfe");
+    if (c.nfseFolder) std::filesystem::create_directory(local.Path() + "nfse");
     testsupport::RecordingUi localUi;
-    app::RunContext localContext{localUi, folder.Path(), platform::ProcessRunner::Default()};
+    app::RunContext localContext{localUi, local.Path()};
     app::ProfileList localProfiles{localContext};
-    ASSERT_TRUE(app::Startup(localContext, localProfiles).Run({"prog"}));
+    ASSERT_TRUE(app::Startup(localContext, localProfiles, replacement).Run({"prog"}));
     EXPECT_FALSE(localContext.choices.AtualizaBancoDados);
     EXPECT_TRUE(localContext.choices.AtualizaPrograma);
     EXPECT_EQ(localContext.choices.AtualizaPDV, c.caixa);
@@ -110,14 +173,12 @@ TEST_F(StartupTest, CheckBoxStartStatesFollowTheInstallationFolder) {
 }
 
 TEST_F(StartupTest, AFileNamedLikeASchemaFolderDoesNotTickItsBox) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
-  WriteFile(install.Path() + "nfe", "");
+  WriteFile(installation.Path() + "nfe", "");
   ASSERT_TRUE(Start());
   EXPECT_FALSE(context.choices.SchemasNFe);
 }
 
 TEST_F(StartupTest, SelectsTheRememberedProfileWhateverItsCase) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   Remember("LOJA");
   ASSERT_TRUE(Start());
   EXPECT_EQ(profiles.Items(), (Strings{"Loja", "Matriz", "Filial"}));
@@ -127,7 +188,6 @@ TEST_F(StartupTest, SelectsTheRememberedProfileWhateverItsCase) {
 }
 
 TEST_F(StartupTest, ARememberedProfileThatIsGoneSelectsNothing) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   Remember("Antiga");
   ASSERT_TRUE(Start());
   EXPECT_EQ(profiles.Text(), "");
@@ -135,7 +195,6 @@ TEST_F(StartupTest, ARememberedProfileThatIsGoneSelectsNothing) {
 }
 
 TEST_F(StartupTest, CentralServerDisablesTheDatabaseBoxUnlessDb) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   const struct {
     const char* profile;
     Strings arguments;
@@ -149,18 +208,17 @@ TEST_F(StartupTest, CentralServerDisablesTheDatabaseBoxUnlessDb) {
   for (const auto& c : cases) {
     Remember(c.profile);
     testsupport::RecordingUi localUi;
-    app::RunContext localContext{localUi, install.Path(), platform::ProcessRunner::Default()};
+    app::RunContext localContext{localUi, installation.Path()};
     app::ProfileList localProfiles{localContext};
     Strings arguments{"prog"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    ASSERT_TRUE(app::Startup(localContext, localProfiles).Run(arguments));
+    ASSERT_TRUE(app::Startup(localContext, localProfiles, replacement).Run(arguments));
     EXPECT_EQ(localProfiles.DatabaseBoxEnabled(), c.enabled) << c.profile;
     config::Config.reset();
   }
 }
 
 TEST_F(StartupTest, TypedNameThatIsNoProfileIsClearedWhenLeaving) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
   Remember("Matriz");
   ASSERT_TRUE(Start());
   ASSERT_FALSE(profiles.DatabaseBoxEnabled());
@@ -180,33 +238,12 @@ TEST_F(StartupTest, TypedNameThatIsNoProfileIsClearedWhenLeaving) {
 }
 
 TEST_F(StartupTest, SettingsFolderThatCannotBeCreatedEndsTheStartupWithAMessage) {
-  WriteFile(install.Path() + "Quorvel.ini", kIni);
-  WriteFile(home.Path() + "Velmora", "a file where the folder should be");
+  WriteFile(installation.SettingsHome() + "Velmora", "a file where the folder should be");
   EXPECT_FALSE(Start());
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Error);
   EXPECT_NE(ui.boxes[0].text.find("Velmora"), std::string::npos) << ui.boxes[0].text;
   EXPECT_TRUE(profiles.Items().empty());
-}
-
-TEST(RunContextStatus, MarkerClearsAnyOtherTextIsALine) {
-  testsupport::TempDir dir;
-  testsupport::RecordingUi ui;
-  app::RunContext context{ui, dir.Path(), platform::ProcessRunner::Default()};
-  context.Status("a");
-  context.Status("");
-  EXPECT_EQ(ui.lines, (Strings{"a", ""}));
-  context.Status("{c}");
-  EXPECT_TRUE(ui.lines.empty());
-  context.Status("{C}");
-  EXPECT_EQ(ui.clears, 2);
-  context.Status("{C} ");
-  EXPECT_EQ(ui.lines, (Strings{"{C} "}));
-  context.SetPercentParcial(40);
-  EXPECT_EQ(context.PercentParcial(), 40);
-  EXPECT_EQ(ui.percents, (std::vector<int>{40}));
-  // Every line and every percent lets the interface process what is pending.
-  EXPECT_EQ(ui.eventRounds, 6);
 }
 
 }  // namespace

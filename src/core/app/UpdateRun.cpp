@@ -1,0 +1,49 @@
+#include "app/UpdateRun.h"
+
+namespace app {
+
+RunResult UpdateRun::cxbAtualizarClick() {
+  for (const char* line : {".", ".", ".", "Início atualização...", ".", ".", "."}) {
+    context_.Status(line);
+  }
+  if (profiles_.Conexao().empty()) {
+    context_.Ui().Warning("Selecione uma conexão");
+    return {RunEnding::NoProfile, false};
+  }
+  const std::string conexao = profiles_.Conexao();
+  if (context_.Windows().TopLevelWindowExists("Quorvel.")) {
+    context_.Ui().Warning("Encerre o Quorvel antes de continuar com a atualização do sistema.");
+    return {RunEnding::ErpRunning, false};
+  }
+  context_.Ui().SetRunControlsEnabled(false);
+
+  bool outcome = false;
+  if (!CheckServidorAtualizacaoAtivo(conexao)) {
+    context_.Status("Servidor de atualização não está ativo");
+    // Ending here with the controls disabled would leave only "&Sair"; the run closes as
+    // every other failed run does.
+    return Close(false);
+  }
+  // Names the program packages once their step joins the run.
+  [[maybe_unused]] const std::string versaoDisponivel = api_.maxVersao();
+  return Close(outcome);
+}
+
+bool UpdateRun::CheckServidorAtualizacaoAtivo(const std::string&) {
+  const bool active = api_.UpdateActive();
+  if (api_.LastCode() != 200) context_.Status(api_.LastMessage());
+  return active;
+}
+
+RunResult UpdateRun::Close(bool outcome) {
+  context_.Ui().SetRunControlsEnabled(true);
+  // The database box comes back enabled whatever the central-server rule says; the rule is
+  // applied again at the next profile change.
+  profiles_.SetDatabaseBoxEnabled(true);
+  for (const char* line : {".", ".", "."}) context_.Status(line);
+  context_.Status(outcome ? "Atualização concluída com sucesso."
+                          : "Erro na atualização. Verifique as mensagens anteriores.");
+  return {RunEnding::Closed, outcome};
+}
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "api/ApiQuorvel.h"
+#include "app/ProfileList.h"
+#include "app/RunContext.h"
+
+namespace app {
+
+// How an update run ended.
+enum class RunEnding {
+  NoProfile,       // no profile chosen: a warning, nothing else
+  ErpRunning,      // the ERP program is open: a warning, nothing else
+  Closed,          // the closing lines were written
+};
+
+struct RunResult {
+  RunEnding ending = RunEnding::Closed;
+  bool success = false;  // the closing line was the success line
+};
+
+// One update run, as started by "&Atualizar": refusals, the controls disabled, the server
+// checks and the steps for the ticked boxes, the controls enabled again and the closing line.
+class UpdateRun {
+ public:
+  UpdateRun(RunContext& context, ProfileList& profiles, api::TApiQuorvel& api)
+      : context_(context), profiles_(profiles), api_(api) {}
+
+  // An error that a step does not catch leaves the run at once, with the controls disabled.
+  RunResult cxbAtualizarClick();
+
+  // Whether the update server serves updates; its message is shown when the request failed.
+  bool CheckServidorAtualizacaoAtivo(const std::string& AConexao);
+
+ private:
+  RunResult Close(bool outcome);
+
+  RunContext& context_;
+  ProfileList& profiles_;
+  api::TApiQuorvel& api_;
+};
+
+}  // namespace app

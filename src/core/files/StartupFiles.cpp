@@ -1,0 +1,55 @@
+#include "files/StartupFiles.h"
+
+#include <array>
+#include <exception>
+#include <filesystem>
+
+#include "config/VendorConstants.h"
+#include "files/TempFileSink.h"
+#include "platform/SystemPaths.h"
+
+namespace files {
+namespace {
+
+struct StartupFile {
+  const char* name;
+  const char* errorLine;
+};
+
+constexpr std::array<StartupFile, 3> kStartupFiles{{
+    {"Quorvel.ini", "Erro ao baixar o arquivo de configurações"},
+    {"libeay32.dll", "Erro ao baixar o arquivo libeay32.dll"},
+    {"ssleay32.dll", "Erro ao baixar o arquivo ssleay32.dll"},
+}};
+
+// One file into the installation folder; false when it did not arrive whole.
+bool Fetch(api::HttpSession& http, const std::string& url, const std::string& target) {
+  TempFileSink sink(target);
+  const api::HttpReply reply = http.Get(url, &sink, false);
+  if (reply.failed || reply.status != 200) return false;
+  sink.Commit();
+  return true;
+}
+
+}  // namespace
+
+void BaixaArquivosIniciais(app::RunContext& context, const api::HttpSettings& settings) {
+  std::string web = platform::Environment("ATUALIZADOR_WEB_URL");
+  if (web.empty()) web = std::string(config::kWebUrlDefault);
+  std::unique_ptr<api::HttpSession> http;
+  for (const StartupFile& file : kStartupFiles) {
+    const std::string target = context.PathSistema() + file.name;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec)) continue;
+    bool fetched = false;
+    try {
+      if (!http) http = std::make_unique<api::HttpSession>(settings);
+      fetched = Fetch(*http, web + "/desktop/" + file.name, target);
+    } catch (const std::exception&) {
+      fetched = false;
+    }
+    if (!fetched) context.Status(file.errorLine);
+  }
+}
+
+}  // namespace files

@@ -1,0 +1,29 @@
+#include "TestInstallation.h"
+
+#include "app/Version.h"
+
+namespace testsupport {
+
+TestInstallation::TestInstallation()
+    : xdg_("XDG_CONFIG_HOME", home_.Path()),
+      web_("ATUALIZADOR_WEB_URL", server_.Origin()),
+      pause_("ATUALIZADOR_PAGE_PAUSE_MS", "0") {
+  WriteIni();
+  WriteFile(install_.Path() + "libeay32.dll", "lib");
+  WriteFile(install_.Path() + "ssleay32.dll", "lib");
+  Reply("versaoatualizador",
+        FakeReply::Json(std::string(R"({"versao":")") + app::kVersaoAtualizador + "\"}"));
+  Reply("update/maxversao",
+        FakeReply::Json(std::string(R"({"versao":")") + kVersaoDisponivel + "\"}"));
+}
+
+void TestInstallation::WriteIni(const std::string& profiles) {
+  WriteFile(install_.Path() + "Quorvel.ini",
+            "[Sistema]\r\nServer=" + server_.ApiBase() + "\r\n" + profiles);
+}
+
+void TestInstallation::Reply(const std::string& endpoint, FakeReply reply) {
+  server_.Reply("/api/V1/" + endpoint, std::move(reply));
+}
+
+}  // namespace testsupport

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/CriptoU.h"
+#include "text/Text.h"
+
+namespace {
+
+using config::Cripto;
+using config::Decripto;
+
+std::string Char(char32_t code) {
+  return text::EncodeUtf8(std::u32string(1, code));
+}
+
+TEST(Cripto, EveryLatin1CharacterComesBackAndKeepsTheLength) {
+  std::string all;
+  for (char32_t code = 0; code <= 0xFF; ++code) {
+    const std::string scrambled = Cripto(Char(code));
+    EXPECT_EQ(text::DecodeUtf8(scrambled).size(), 1u) << static_cast<unsigned>(code);
+    EXPECT_EQ(Decripto(scrambled), Char(code)) << "U+" << std::hex << static_cast<unsigned>(code);
+    all += Char(code);
+  }
+  EXPECT_EQ(text::DecodeUtf8(Cripto(all)).size(), 256u);
+  EXPECT_EQ(Decripto(Cripto(all)), all);
+}
+
+TEST(Cripto, ShiftsTheLow8BitsOfEachCharacter) {
+  const struct {
+    std::u32string plain;
+    std::u32string scrambled;
+  } cases[] = {
+      {U"abc123", U"def456"},
+      {U"", U""},
+      {U"\u00FF", U"\u0102"},              // past 255: the reason Decripto does not reduce
+      {U"\u0100\u2603", U"\u0003\u0006"},  // only the low 8 bits count
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cripto(text::EncodeUtf8(c.plain)), text::EncodeUtf8(c.scrambled));
+  }
+}
+
+TEST(Decripto, WrapsBelowZeroModulo65536) {
+  EXPECT_EQ(Decripto(Char(0)), Char(0xFFFD));
+  EXPECT_EQ(Decripto(Char(2)), Char(0xFFFF));
+  EXPECT_EQ(Cripto(Decripto(Char(1))), Char(0x0101));  // the round trip holds only one way
+}
+
+TEST(PadLeft, FillsInFrontOrCutsToTheWidth) {
+  const struct {
+    const char* text;
+    int width;
+    char fill;
+    const char* expected;
+  } cases[] = {
+      {"1", 4, '0', "0001"},  {"7", 4, '0', "0007"},    {"12345", 4, '0', "1234"},
+      {"-5", 4, '0', "00-5"}, {"1234", 4, '0', "1234"}, {"", 2, '*', "**"},
+      {"ação", 2, ' ', "aç"}, {"é", 3, ' ', "  é"},     {"x", 0, '0', ""},
+      {"x", -1, '0', ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(config::PadLeft(c.text, c.width, c.fill), c.expected) << c.text << "/" << c.width;
+  }
+}
+
+}  // namespace
