@@ -60,18 +60,20 @@ std::string SwapScript(const std::string& exe, const std::string& dir, long pid)
          "rm -f " + Quote(dir + kScript) + "\n";
 }
 
+SwapScriptReplacement::SwapScriptReplacement()
+    : exe_(platform::ExecutablePath()), pid_(static_cast<long>(::getpid())) {}
+
 void SwapScriptReplacement::Replace(app::RunContext& context) {
   TerminateAtEnd terminate(context);
-  const std::string exe = platform::ExecutablePath();
   const std::string& dir = context.PathSistema();
   // The running program's file must be replaceable.
   struct stat info {};
-  if (::stat(exe.c_str(), &info) == 0) ::chmod(exe.c_str(), info.st_mode | S_IWUSR);
+  if (::stat(exe_.c_str(), &info) == 0) ::chmod(exe_.c_str(), info.st_mode | S_IWUSR);
 
   const std::string script = dir + kScript;
   {
     std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    out << platform::ToLocale(SwapScript(exe, dir, static_cast<long>(::getpid())));
+    out << platform::ToLocale(SwapScript(exe_, dir, pid_));
     if (!out.flush()) {
       throw std::runtime_error("Falha ao gravar o arquivo \"" + script + "\": " +
                                std::strerror(errno));

@@ -20,7 +20,15 @@ class UpdaterReplacement {
 // itself; the application is asked to terminate.
 class SwapScriptReplacement final : public UpdaterReplacement {
  public:
+  // The running program's file and process; the defaults are this program's.
+  SwapScriptReplacement();
+  SwapScriptReplacement(std::string exe, long pid) : exe_(std::move(exe)), pid_(pid) {}
+
   void Replace(app::RunContext& context) override;
+
+ private:
+  std::string exe_;
+  long pid_;
 };
 
 // The command-line program is not the file being replaced: the desktop program

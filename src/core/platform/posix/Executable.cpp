@@ -12,23 +12,21 @@
 namespace platform {
 namespace {
 
-// The part of an ELF header that says what runs it: identification and machine.
-std::optional<std::array<unsigned char, 20>> ElfSignature(const std::string& path) {
+// What decides whether this machine runs an ELF file: its class (32 or 64 bits), byte order
+// and machine. The OS ABI byte is left out: binaries of one system differ there.
+std::optional<std::array<unsigned char, 4>> ElfTarget(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::array<unsigned char, 20> header{};
   if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
   if (std::memcmp(header.data(), ELFMAG, SELFMAG) != 0) return std::nullopt;
-  // e_type (16..17) may differ; keep class, data, version, OS ABI and e_machine (18..19).
-  header[16] = header[17] = 0;
-  std::memset(header.data() + EI_PAD, 0, EI_NIDENT - EI_PAD);
-  return header;
+  return std::array<unsigned char, 4>{header[EI_CLASS], header[EI_DATA], header[18], header[19]};
 }
 
 }  // namespace
 
 bool IsNativeExecutable(const std::string& path) {
-  const auto own = ElfSignature(ExecutablePath());
-  const auto other = ElfSignature(path);
+  const auto own = ElfTarget(ExecutablePath());
+  const auto other = ElfTarget(path);
   return own && other && *own == *other;
 }
 

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "FakeWindowFinder.h"
+#include "RecordingUi.h"
+#include "TestInstallation.h"
+#include "api/ApiQuorvel.h"
+#include "api/JsonReply.h"
+#include "app/ProfileList.h"
+#include "app/RunContext.h"
+#include "app/Startup.h"
+#include "app/UpdateRun.h"
+#include "config/CustomConfig.h"
+#include "files/SelfUpdate.h"
+#include "log/LogQuorvel.h"
+
+namespace {
+
+using testsupport::FakeReply;
+using Strings = std::vector<std::string>;
+using Box = testsupport::RecordingUi::Box;
+
+const Strings kOpening = {".", ".", ".", "Início atualização...", ".", ".", "."};
+const Strings kErrorClosing = {".", ".", ".",
+                               "Erro na atualização. Verifique as mensagens anteriores."};
+
+Strings Concat(Strings a, const Strings& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A started window on a test installation, ready for "&Atualizar".
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  UpdateRunTest() {
+    EXPECT_TRUE(app::Startup(context, profiles, replacement).Run({"atualizador", "-db"}));
+    ui.lines.clear();
+  }
+  ~UpdateRunTest() override {
+    api::ApiQuorvel.reset();
+    config::Config.reset();
+  }
+  app::RunResult Run() {
+    return app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
+  }
+  Strings Requested() {
+    Strings paths;
+    for (const auto& request : installation.Server().Requests()) paths.push_back(request.target);
+    return paths;
+  }
+
+  testsupport::TestInstallation installation;
+  testsupport::RecordingUi ui;
+  testsupport::FakeWindowFinder windows;
+  app::RunContext context{ui, installation.Path(), platform::ProcessRunner::Default(), windows};
+  app::ProfileList profiles{context};
+  files::DirectReplacement replacement;
+};
+
+TEST_F(UpdateRunTest, WithoutAProfileOnlyTheOpeningLinesAndTheWarning) {
+  const auto result = Run();
+  EXPECT_EQ(result.ending, app::RunEnding::NoProfile);
+  EXPECT_EQ(ui.lines, kOpening);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Warning);
+  EXPECT_EQ(ui.boxes[0].text, "Selecione uma conexão");
+  EXPECT_TRUE(ui.controlStates.empty());
+}
+
+TEST_F(UpdateRunTest, TheOpenErpProgramStopsTheRunBeforeAnything) {
+  profiles.ValueChanged("Loja");
+  windows.titles = {"Quorvel."};
+  const size_t sent = installation.Server().Requests().size();
+  const auto result = Run();
+  EXPECT_EQ(result.ending, app::RunEnding::ErpRunning);
+  EXPECT_EQ(ui.lines, kOpening);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text,
+            "Encerre o Quorvel antes de continuar com a atualização do sistema.");
+  EXPECT_TRUE(ui.controlStates.empty());
+  EXPECT_EQ(installation.Server().Requests().size(), sent);
+}
+
+TEST_F(UpdateRunTest, AnInactiveServerClosesTheRunWithTheErrorLine) {
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));
+  profiles.ValueChanged("Matriz");
+  profiles.SetDatabaseBoxEnabled(false);
+  const auto result = Run();
+  EXPECT_EQ(result.ending, app::RunEnding::Closed);
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(ui.lines,
+            Concat(Concat(kOpening, {"Servidor de atualização não está ativo"}), kErrorClosing));
+  EXPECT_EQ(ui.controlStates, (std::vector<bool>{false, true}));
+  // Enabled again whatever the central-server rule says.
+  EXPECT_TRUE(profiles.DatabaseBoxEnabled());
+}
+
+TEST_F(UpdateRunTest, AFailedActiveRequestShowsTheClientsMessageFirst) {
+  installation.Reply("update/ativo", FakeReply::Json("{}", 500));
+  profiles.ValueChanged("Loja");
+  Run();
+  ASSERT_GE(ui.lines.size(), kOpening.size() + 2);
+  EXPECT_EQ(ui.lines[kOpening.size()],
+            "Erro de conexão no servidor\r\nHTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(ui.lines[kOpening.size() + 1], "Servidor de atualização não está ativo");
+}
+
+TEST_F(UpdateRunTest, AnActiveServerIsAskedForItsNewestVersion) {
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+  profiles.ValueChanged("Loja");
+  const size_t before = installation.Server().Requests().size();
+  const auto result = Run();
+  const Strings requested = Requested();
+  EXPECT_EQ(Strings(requested.begin() + static_cast<long>(before), requested.end()),
+            (Strings{"/api/V1/update/ativo", "/api/V1/update/maxversao"}));
+  // No step for a ticked box has run: the outcome stays false.
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(ui.lines, Concat(kOpening, kErrorClosing));
+  EXPECT_EQ(ui.controlStates, (std::vector<bool>{false, true}));
+}
+
+TEST_F(UpdateRunTest, AnUnreadableReplyLeavesTheRunWithTheControlsDisabled) {
+  installation.Reply("update/ativo", FakeReply::Json("<html>"));
+  profiles.ValueChanged("Loja");
+  EXPECT_THROW(Run(), api::ReplyError);
+  EXPECT_EQ(ui.controlStates, (std::vector<bool>{false}));
+  EXPECT_EQ(ui.lines, kOpening);
+}
+
+}  // namespace
