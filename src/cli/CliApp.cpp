@@ -9,9 +9,9 @@
 #include "app/RunContext.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "files/SelfUpdate.h"
 #include "app/Version.h"
 #include "config/CustomConfig.h"
+#include "files/SelfUpdate.h"
 #include "log/LogQuorvel.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemPaths.h"
@@ -76,7 +76,8 @@ int StartupAndRun(const CliOptions& options, app::RunContext& context, std::ostr
     return kUsage;
   }
   if (options.startupOnly) return kSuccess;
-  const app::RunResult result = app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
+  const app::RunResult result =
+      app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
   return result.success ? kSuccess : kFailure;
 }
 
@@ -112,8 +113,7 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   app::RunContext context(ui, dir, platform::ProcessRunner::Default());
   ProcessStateCloser closer;
   try {
-    return options.listProfiles ? ListProfiles(context, out)
-                                : StartupAndRun(options, context, err);
+    return options.listProfiles ? ListProfiles(context, out) : StartupAndRun(options, context, err);
   } catch (const std::exception& error) {
     ui.Error(error.what());
     return kFailure;

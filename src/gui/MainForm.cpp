@@ -31,7 +31,9 @@ constexpr int kClientHeight = 300;
 constexpr int kLeftWidth = 199;
 constexpr int kRightWidth = 433;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 QFrame* HorizontalBevel(QWidget* parent) {
   auto* bevel = new QFrame(parent);
@@ -214,7 +216,8 @@ void TMainForm::cxbAtualizarClick() {
 void TMainForm::ShowProfiles() {
   const QSignalBlocker blocker(cxcbBancoDados);
   cxcbBancoDados->clear();
-  for (const std::string& name : profiles_.Items()) cxcbBancoDados->addItem(Q(name));
+  for (const std::string& name : profiles_.Items())
+    cxcbBancoDados->addItem(Q(name));
   const int index = cxcbBancoDados->findText(Q(profiles_.Text()), Qt::MatchFixedString);
   cxcbBancoDados->setCurrentIndex(profiles_.Text().empty() ? -1 : index);
   cxcbBancoDados->setEditText(Q(profiles_.Text()));
@@ -264,9 +267,13 @@ void TMainForm::AppendLine(const std::string& line) {
   Memo1->repaint();
 }
 
-void TMainForm::ClearLines() { Memo1->clear(); }
+void TMainForm::ClearLines() {
+  Memo1->clear();
+}
 
-void TMainForm::ShowPercent(int percent) { cxProgressBarParcial->setValue(percent); }
+void TMainForm::ShowPercent(int percent) {
+  cxProgressBarParcial->setValue(percent);
+}
 
 void TMainForm::Warning(const std::string& text) {
   QMessageBox::warning(this, QApplication::applicationName(), Q(text), QMessageBox::Ok);
@@ -289,8 +296,12 @@ void TMainForm::SetRunControlsEnabled(bool enabled) {
   }
 }
 
-void TMainForm::ProcessEvents() { QCoreApplication::processEvents(); }
+void TMainForm::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
-void TMainForm::Terminate() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
+void TMainForm::Terminate() {
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
 
 }  // namespace gui

@@ -11,37 +11,35 @@
 #include <filesystem>
 
 #include "MainForm.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "TestInstallation.h"
+#include "api/ApiQuorvel.h"
 #include "app/Version.h"
 #include "config/CustomConfig.h"
 #include "log/LogQuorvel.h"
 
 namespace {
 
-using testsupport::WriteFile;
+using testsupport::FakeReply;
+
+const QStringList kServerLines = {"Conectado ao servidor de atualização...",
+                                  "Versão disponível para download: 1.2.7.0"};
 
 class MainFormTest : public ::testing::Test {
  protected:
-  MainFormTest() {
-    WriteFile(install.Path() + "Quorvel.ini",
-              "[Sistema]\r\n[Loja]\r\nServidor=127.0.0.1\r\n[Matriz]\r\nServidor=bd3.velmora.com.br\r\n");
-  }
   ~MainFormTest() override {
+    api::ApiQuorvel.reset();
     config::Config.reset();
     logging::TLogQuorvel::FechaLogAtualizacao();
     logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
   }
   QStringList MemoLines() const { return form.Memo1->toPlainText().split('\n'); }
 
-  testsupport::TempDir install;
-  testsupport::TempDir home;
-  testsupport::ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path()};
-  gui::TMainForm form{install.Path()};
+  testsupport::TestInstallation installation;
+  gui::TMainForm form{installation.Path()};
 };
 
 TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
-  std::filesystem::create_directory(install.Path() + "nfse");
+  std::filesystem::create_directory(installation.Path() + "nfse");
   form.FormCreate({"atualizador"});
   EXPECT_EQ(form.windowTitle(), "Atualizador");
   EXPECT_EQ(form.size(), QSize(873, 300));
@@ -67,14 +65,15 @@ TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
   EXPECT_EQ(form.cxcbBancoDados->width(), 200);
   EXPECT_EQ(form.cxProgressBarParcial->minimum(), 0);
   EXPECT_EQ(form.cxProgressBarParcial->maximum(), 100);
-  EXPECT_EQ(form.cxcbBancoDados->count(), 2);
+  EXPECT_EQ(form.cxcbBancoDados->count(), 3);
   EXPECT_EQ(form.cxcbBancoDados->itemText(0), "Loja");
   EXPECT_EQ(form.cxcbBancoDados->currentText(), "");
 }
 
 TEST_F(MainFormTest, MessageListShowsTheSameLinesAsTheCommandLine) {
   form.FormCreate({"atualizador", "/LOG", "-Ib"});
-  EXPECT_EQ(MemoLines(), (QStringList{"* Salvando LOG *", "* Ignorando Backup *", " "}));
+  EXPECT_EQ(MemoLines(),
+            QStringList({"* Salvando LOG *", "* Ignorando Backup *", " "}) + kServerLines);
 }
 
 TEST_F(MainFormTest, PickingACentralProfileDisablesTheDatabaseBox) {
@@ -99,6 +98,31 @@ TEST_F(MainFormTest, LeavingTheListRemembersAProfileAndClearsOtherText) {
   form.cxbAtualizar->setFocus();
   QCoreApplication::processEvents();
   EXPECT_EQ(config::Config->Usuario().ConexaoSelecionada(), "matriz");
+}
+
+TEST_F(MainFormTest, TheRunDisablesItsControlsAndEnablesThemAgain) {
+  form.FormCreate({"atualizador"});
+  const QList<QWidget*> controls = {form.cxbAtualizar,         form.cxcbAtualizaBancoDados,
+                                    form.cxcbAtualizaPrograma, form.cxcbAtualizaPDV,
+                                    form.cxcbSchemasNFe,       form.cxcbBancoDados,
+                                    form.cxbNovaConexao,       form.cxcbSchemasNFSe};
+  form.SetRunControlsEnabled(false);
+  for (QWidget* control : controls)
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_TRUE(form.cxbSair->isEnabled());
+  form.SetRunControlsEnabled(true);
+
+  // A run on the central profile: the database box comes back enabled all the same.
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));
+  form.cxcbBancoDados->setCurrentIndex(1);
+  ASSERT_FALSE(form.cxcbAtualizaBancoDados->isEnabled());
+  QTest::mouseClick(form.cxbAtualizar, Qt::LeftButton);
+  for (QWidget* control : controls)
+    EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+  const QStringList lines = MemoLines();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[lines.size() - 5], "Servidor de atualização não está ativo");
+  EXPECT_EQ(lines.last(), "Erro na atualização. Verifique as mensagens anteriores.");
 }
 
 TEST_F(MainFormTest, StatusMovesThePartialBar) {

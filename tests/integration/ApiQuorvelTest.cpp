@@ -46,7 +46,8 @@ TEST_F(ApiQuorvelTest, EveryOperationSendsItsPathAndQueryKeysInOrder) {
        "update/scriptcontrole?registro=R%201&versao=1.2.7.0&tabela=menudef&current_page=2"},
       {[&] { api.DownloadControle("R1", "1.2.7.0", "viewdef", 1, rows); },
        "update/scriptcontrole?registro=R1&versao=1.2.7.0&tabela=viewdef&current_page=1"},
-      {[&] { api.Atualizado(" R1 ", " 1.2.7.0\t"); }, "update/atualizado?registro=R1&versao=1.2.7.0"},
+      {[&] { api.Atualizado(" R1 ", " 1.2.7.0\t"); },
+       "update/atualizado?registro=R1&versao=1.2.7.0"},
       {[&] { api.VersaoAtualizador(); }, "versaoatualizador"},
       {[&] { api.List("64"); }, "list?tipo=64"},
       {[&] { api.Download("schemas/nfe.zip", sink); },
@@ -153,8 +154,8 @@ TEST_F(ApiQuorvelTest, ReadsTheMembersOfEachReply) {
   const struct {
     const char* ativo;
     bool active;
-  } ativo[] = {{"true", true}, {"\"true\"", true}, {"\"TRUE\"", false},
-               {"false", false}, {"1", false},     {"null", false}};
+  } ativo[] = {{"true", true},   {"\"true\"", true}, {"\"TRUE\"", false},
+               {"false", false}, {"1", false},       {"null", false}};
   for (const auto& a : ativo) {
     Reply("update/ativo", FakeReply::Json(std::string("{\"ativo\":") + a.ativo + "}"));
     EXPECT_EQ(api.UpdateActive(), a.active) << a.ativo;
@@ -203,8 +204,7 @@ TEST_F(ApiQuorvelTest, DownloadControlePages) {
   EXPECT_EQ(kept.size(), 1u);
 
   const char* raising[] = {R"({"data":[]})", R"({"morepages":"true","data":[]})",
-                           R"({"morepages":true})", R"({"morepages":false,"data":{}})",
-                           "not json"};
+                           R"({"morepages":true})", R"({"morepages":false,"data":{}})", "not json"};
   for (const char* body : raising) {
     Reply("update/scriptcontrole", FakeReply::Json(body));
     nlohmann::json rows;
@@ -264,6 +264,33 @@ TEST_F(ApiQuorvelTest, DownloadKeepsTheBodyOrExplainsTheFailure) {
   Reply("download", FakeReply::Json("no json", 403));
   api.Download("schemas/nfe.zip", missing);
   EXPECT_EQ(api.LastMessage(), "Erro de conexão no servidor\r\nHTTP/1.1 403 Forbidden");
+}
+
+TEST_F(ApiQuorvelTest, ProgressEventsFollowTheBodyOfEachReply) {
+  std::vector<api::WorkEvent> events;
+  api.FidHTTP().onWork = [&](const api::WorkEvent& event) { events.push_back(event); };
+  FakeReply file;
+  file.body = std::string(300000, 'q');
+  file.contentType = "application/octet-stream";
+  Reply("download", file);
+  api::MemorySink sink;
+  api.Download("versao/1.2.7.0/Caixa.zip", sink);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().status, 200);
+  EXPECT_EQ(events.back().contentLength, 300000);
+  EXPECT_EQ(events.back().workCount, 300000);
+  EXPECT_EQ(events.back().transferEncoding, "");
+
+  events.clear();
+  Reply("update/maxversao", [] {
+    FakeReply r = FakeReply::Json(R"({"versao":"1.2.7.0"})");
+    r.mode = FakeReply::Mode::Chunked;
+    return r;
+  }());
+  api.maxVersao();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().transferEncoding, "chunked");
+  EXPECT_EQ(events.back().contentLength, -1);
 }
 
 TEST_F(ApiQuorvelTest, ABodyCutShortIsAFailedRequest) {

@@ -45,9 +45,9 @@ class CliStartupTest : public ::testing::Test {
 TEST_F(CliStartupTest, SwitchLinesInArgumentOrderThenTheBlankLine) {
   const auto r = Cli({"--startup-only", "/LOG", "-backup", "--log", "-Ib", "-ib"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Lines(r.out), Concat({"* Salvando LOG *", "* Ignorando Backup *",
-                                  "* Ignorando Backup *", " "},
-                                 kServerLines));
+  EXPECT_EQ(Lines(r.out),
+            Concat({"* Salvando LOG *", "* Ignorando Backup *", "* Ignorando Backup *", " "},
+                   kServerLines));
   EXPECT_EQ(r.err, "");
   // Every line but the blank one reaches the update log, the switch's own line included.
   const Strings logLines = Lines(UpdateLog());
@@ -81,11 +81,11 @@ TEST_F(CliStartupTest, ListsProfilesInFileOrder) {
 }
 
 TEST_F(CliStartupTest, ReadOnlyFileWithGarbageAndDuplicatesStillStarts) {
-  const std::string ini = "garbage before sections\r\n[Sistema]\r\nServer=" +
-                          installation.Server().ApiBase() +
-                          "\r\n[Loja]\r\nServidor=127.0.0.1\r\nno equals sign here\r\n"
-                          "[Matriz]\r\n[Loja]\r\nServidor=other\r\nComentario=" +
-                          std::string(5000, 'x') + "\r\n";
+  const std::string ini =
+      "garbage before sections\r\n[Sistema]\r\nServer=" + installation.Server().ApiBase() +
+      "\r\n[Loja]\r\nServidor=127.0.0.1\r\nno equals sign here\r\n"
+      "[Matriz]\r\n[Loja]\r\nServidor=other\r\nComentario=" +
+      std::string(5000, 'x') + "\r\n";
   WriteFile(installation.Path() + "Quorvel.ini", ini);
   ASSERT_EQ(chmod((installation.Path() + "Quorvel.ini").c_str(), 0444), 0);
   const auto list = Cli({"--list-profiles"});
@@ -127,7 +127,8 @@ TEST(CliCommandLine, VersionHelpAndUsageErrors) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--startup-only"), std::string::npos);
 
-  const Strings usage[] = {{"atualizar"}, {"--dir"}, {"--dir", "/no/such/folder", "--startup-only"}};
+  const Strings usage[] = {
+      {"atualizar"}, {"--dir"}, {"--dir", "/no/such/folder", "--startup-only"}};
   for (const auto& args : usage) {
     Strings argv{testsupport::CliPath()};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -32,7 +32,9 @@ FakeReply FileReply(const std::string& bytes) {
   return reply;
 }
 
-std::string Native() { return ReadFile(ATUALIZADOR_RESTART_PROBE); }
+std::string Native() {
+  return ReadFile(ATUALIZADOR_RESTART_PROBE);
+}
 
 // The same program built for another machine: only the ELF machine field differs.
 std::string Foreign() {
@@ -102,12 +104,15 @@ TEST_F(SelfUpdateTest, ABadDownloadNeverReplacesTheProgram) {
   } cases[] = {
       {FakeReply::Json("{}", 404), "Falha ao baixar o atualizador.exe"},
       {FakeReply::Json("{}", 500), "Falha ao baixar o atualizador.exe"},
-      {FileReply(""), "O atualizador baixado não é um programa válido para este sistema; "
-                      "a versão atual foi mantida"},
-      {FileReply("#!/bin/sh\necho\n"), "O atualizador baixado não é um programa válido para "
-                                      "este sistema; a versão atual foi mantida"},
-      {FileReply(Foreign()), "O atualizador baixado não é um programa válido para este sistema; "
-                             "a versão atual foi mantida"},
+      {FileReply(""),
+       "O atualizador baixado não é um programa válido para este sistema; "
+       "a versão atual foi mantida"},
+      {FileReply("#!/bin/sh\necho\n"),
+       "O atualizador baixado não é um programa válido para "
+       "este sistema; a versão atual foi mantida"},
+      {FileReply(Foreign()),
+       "O atualizador baixado não é um programa válido para este sistema; "
+       "a versão atual foi mantida"},
   };
   OfferVersion("2.0.0.9");
   for (const auto& c : cases) {

@@ -49,7 +49,8 @@ class StartupTest : public ::testing::Test {
   }
   std::vector<std::string> RequestedPaths() {
     std::vector<std::string> paths;
-    for (const auto& request : installation.Server().Requests()) paths.push_back(request.target);
+    for (const auto& request : installation.Server().Requests())
+      paths.push_back(request.target);
     return paths;
   }
 
@@ -64,10 +65,10 @@ TEST_F(StartupTest, ClearsTheListThenSwitchLinesThenTheServerLines) {
   ui.lines = {"old line"};
   ASSERT_TRUE(Start({"/LOG", "-Ib", "-p", "-iu", "-db"}));
   EXPECT_EQ(ui.clears, 1);
-  EXPECT_EQ(ui.lines, Concat({"* Salvando LOG *", "* Ignorando Backup *",
-                              "* Apenas personalização *", "* Ignorar usuário conectado *",
-                              "* Ignorando bloqueio atualização DB *", " "},
-                             kServerLines));
+  EXPECT_EQ(ui.lines,
+            Concat({"* Salvando LOG *", "* Ignorando Backup *", "* Apenas personalização *",
+                    "* Ignorar usuário conectado *", "* Ignorando bloqueio atualização DB *", " "},
+                   kServerLines));
   EXPECT_TRUE(context.switches.FIgnorarBackup);
   EXPECT_TRUE(context.switches.FPersonalizacao);
   EXPECT_TRUE(context.switches.FIgnorarUsuario);
@@ -115,7 +116,8 @@ TEST_F(StartupTest, MissingStartupFilesAreFetchedInOrder) {
 
 TEST_F(StartupTest, PresentStartupFilesAreNotFetched) {
   ASSERT_TRUE(Start());
-  for (const std::string& path : RequestedPaths()) EXPECT_EQ(path.find("/desktop/"), std::string::npos);
+  for (const std::string& path : RequestedPaths())
+    EXPECT_EQ(path.find("/desktop/"), std::string::npos);
 }
 
 TEST_F(StartupTest, MissingConfigurationShowsTheErrorAndLeavesTheListEmpty) {
@@ -153,7 +155,8 @@ TEST_F(StartupTest, AnUnreadableServerReplyEndsTheStartupWithItsError) {
 TEST_F(StartupTest, CheckBoxStartStatesFollowTheInstallationFolder) {
   const struct {
     bool caixa, nfeFolder, nfseFolder;
-  } cases[] = {{false, false, false}, {true, false, true}, {false, true, false}, {true, true, true}};
+  } cases[] = {
+      {false, false, false}, {true, false, true}, {false, true, false}, {true, true, true}};
   for (const auto& c : cases) {
     testsupport::TestInstallation local;
     if (c.caixa) WriteFile(local.Path() + "Caixa.exe", "x");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeWindowFinder.h"
+#include "MariaDbServer.h"
 #include "RecordingUi.h"
 #include "TestInstallation.h"
 #include "api/ApiQuorvel.h"
@@ -44,7 +45,8 @@ class UpdateRunTest : public ::testing::Test {
   }
   Strings Requested() {
     Strings paths;
-    for (const auto& request : installation.Server().Requests()) paths.push_back(request.target);
+    for (const auto& request : installation.Server().Requests())
+      paths.push_back(request.target);
     return paths;
   }
 
@@ -74,8 +76,7 @@ TEST_F(UpdateRunTest, TheOpenErpProgramStopsTheRunBeforeAnything) {
   EXPECT_EQ(result.ending, app::RunEnding::ErpRunning);
   EXPECT_EQ(ui.lines, kOpening);
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text,
-            "Encerre o Quorvel antes de continuar com a atualização do sistema.");
+  EXPECT_EQ(ui.boxes[0].text, "Encerre o Quorvel antes de continuar com a atualização do sistema.");
   EXPECT_TRUE(ui.controlStates.empty());
   EXPECT_EQ(installation.Server().Requests().size(), sent);
 }
@@ -104,7 +105,14 @@ TEST_F(UpdateRunTest, AFailedActiveRequestShowsTheClientsMessageFirst) {
   EXPECT_EQ(ui.lines[kOpening.size() + 1], "Servidor de atualização não está ativo");
 }
 
-TEST_F(UpdateRunTest, AnActiveServerIsAskedForItsNewestVersion) {
+TEST_F(UpdateRunTest, AnActiveServerThenTheDatabasesAndTheirVersion) {
+  if (!testsupport::MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture";
+  testsupport::ScopedDatabase databases("corrida", testsupport::ScopedDatabase::Databases::kTwo);
+  testsupport::MariaDbServer::Execute(
+      "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES ('R'); "
+      "CREATE TABLE tbl_versao (versao VARCHAR(20)); INSERT INTO tbl_versao VALUES ('1.2.5.0')",
+      databases.Name());
+  installation.WriteDatabaseProfile("Loja", databases.Name(), databases.SecondName());
   installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
   profiles.ValueChanged("Loja");
   const size_t before = installation.Server().Requests().size();
@@ -114,8 +122,24 @@ TEST_F(UpdateRunTest, AnActiveServerIsAskedForItsNewestVersion) {
             (Strings{"/api/V1/update/ativo", "/api/V1/update/maxversao"}));
   // No step for a ticked box has run: the outcome stays false.
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(ui.lines, Concat(kOpening, kErrorClosing));
+  EXPECT_EQ(ui.lines, Concat(Concat(kOpening, {"Verificando versão do banco de dados",
+                                               "Versão do banco de dados: 1.2.5.0"}),
+                             kErrorClosing));
+  EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(ui.controlStates, (std::vector<bool>{false, true}));
+}
+
+TEST_F(UpdateRunTest, AMissingDatabaseThatIsNotCreatedClosesTheRun) {
+  if (!testsupport::MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture";
+  installation.WriteDatabaseProfile("Loja", testsupport::MariaDbServer::UniqueName("falta"),
+                                    testsupport::MariaDbServer::UniqueName("falta"));
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+  profiles.ValueChanged("Loja");
+  const auto result = Run();
+  EXPECT_FALSE(result.success);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Confirm);
+  EXPECT_EQ(ui.lines, Concat(kOpening, kErrorClosing));
 }
 
 TEST_F(UpdateRunTest, AnUnreadableReplyLeavesTheRunWithTheControlsDisabled) {

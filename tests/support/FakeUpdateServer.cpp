@@ -39,7 +39,8 @@ struct FakeUpdateServer::Impl {
       std::lock_guard<std::mutex> lock(mutex);
       RecordedRequest recorded;
       recorded.target = request.target;
-      for (const auto& [name, value] : request.headers) recorded.headers[name] = value;
+      for (const auto& [name, value] : request.headers)
+        recorded.headers[name] = value;
       requests.push_back(std::move(recorded));
       const auto it = replies.find(request.path);
       if (it == replies.end()) {
@@ -49,7 +50,8 @@ struct FakeUpdateServer::Impl {
       reply = it->second;
     }
     response.status = reply.status;
-    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    for (const auto& [name, value] : reply.headers)
+      response.set_header(name, value);
     auto body = std::make_shared<std::string>(reply.body);
     switch (reply.mode) {
       case FakeReply::Mode::Whole:
@@ -79,8 +81,7 @@ struct FakeUpdateServer::Impl {
       case FakeReply::Mode::Stall: {
         const auto until = std::chrono::steady_clock::now() + reply.stallFor;
         response.set_content_provider(
-            body->size() + 1, reply.contentType,
-            [this, until](size_t, size_t, httplib::DataSink&) {
+            body->size() + 1, reply.contentType, [this, until](size_t, size_t, httplib::DataSink&) {
               while (!stopping && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
               }
@@ -113,7 +114,8 @@ void FakeUpdateServer::Start() {
   port_ = impl->server->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake server: cannot bind 127.0.0.1");
   impl->thread = std::thread([impl] { impl->server->listen_after_bind(); });
-  while (!impl->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!impl->server->is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeUpdateServer::~FakeUpdateServer() {
@@ -166,8 +168,14 @@ TestCertificates::TestCertificates() : impl_(std::make_unique<Impl>()) {
 
 TestCertificates::~TestCertificates() = default;
 
-std::string TestCertificates::CaFile() const { return impl_->dir.Path() + "ca.pem"; }
-std::string TestCertificates::CertFile() const { return impl_->dir.Path() + "server.pem"; }
-std::string TestCertificates::KeyFile() const { return impl_->dir.Path() + "server.key"; }
+std::string TestCertificates::CaFile() const {
+  return impl_->dir.Path() + "ca.pem";
+}
+std::string TestCertificates::CertFile() const {
+  return impl_->dir.Path() + "server.pem";
+}
+std::string TestCertificates::KeyFile() const {
+  return impl_->dir.Path() + "server.key";
+}
 
 }  // namespace testsupport

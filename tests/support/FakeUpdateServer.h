@@ -39,7 +39,7 @@ struct RecordedRequest {
 // gets 404. With certificate files it speaks HTTPS.
 class FakeUpdateServer {
  public:
-  FakeUpdateServer();  // HTTP
+  FakeUpdateServer();                                                         // HTTP
   FakeUpdateServer(const std::string& certFile, const std::string& keyFile);  // HTTPS
   ~FakeUpdateServer();
   FakeUpdateServer(const FakeUpdateServer&) = delete;

@@ -18,7 +18,9 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv) {
   return {result.exitCode, ReadFile(*spec.stdoutPath), ReadFile(*spec.stderrPath)};
 }
 
-const char* CliPath() { return ATUALIZADOR_CLI_PATH; }
+const char* CliPath() {
+  return ATUALIZADOR_CLI_PATH;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

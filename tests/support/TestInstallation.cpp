@@ -1,5 +1,6 @@
 #include "TestInstallation.h"
 
+#include "MariaDbServer.h"
 #include "app/Version.h"
 
 namespace testsupport {
@@ -20,6 +21,13 @@ TestInstallation::TestInstallation()
 void TestInstallation::WriteIni(const std::string& profiles) {
   WriteFile(install_.Path() + "Quorvel.ini",
             "[Sistema]\r\nServer=" + server_.ApiBase() + "\r\n" + profiles);
+}
+
+void TestInstallation::WriteDatabaseProfile(const std::string& profile, const std::string& dados,
+                                            const std::string& controle) {
+  WriteIni("[" + profile + "]\r\nServidor=" + MariaDbServer::Host() +
+           "\r\nPorta=" + std::to_string(MariaDbServer::Port()) + "\r\nAlias=" + dados +
+           "\r\nControleAlias=" + controle + "\r\n[Matriz]\r\nServidor=bd2.velmora.com.br\r\n");
 }
 
 void TestInstallation::Reply(const std::string& endpoint, FakeReply reply) {

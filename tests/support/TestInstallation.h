@@ -30,6 +30,10 @@ class TestInstallation {
 
   // Writes "Quorvel.ini": the "Sistema" section with the server, then the given profiles.
   void WriteIni(const std::string& profiles = kProfiles);
+  // Writes "Quorvel.ini" with one profile on the private MariaDB server of the test run, whose
+  // data and control databases are the given ones, followed by the central profile Matriz.
+  void WriteDatabaseProfile(const std::string& profile, const std::string& dados,
+                            const std::string& controle);
   // Sets the reply of one API endpoint ("update/ativo").
   void Reply(const std::string& endpoint, FakeReply reply);
 

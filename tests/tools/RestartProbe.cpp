@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
   std::ofstream out("reiniciado");
-  for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+  for (int i = 1; i < argc; ++i)
+    out << argv[i] << '\n';
   return out ? 0 : 1;
 }

@@ -7,9 +7,9 @@ namespace {
 using cli::ParseCommandLine;
 
 TEST(CliOptions, ReadsOptionsAndKeepsSwitchesForTheStartup) {
-  const cli::ParseResult r = ParseCommandLine(
-      {"prog", "--dir", "/x", "-log", "--profile", "-p", "--database", "--no-pdv", "/IB",
-       "--yes", "-backup", "--startup-only"});
+  const cli::ParseResult r =
+      ParseCommandLine({"prog", "--dir", "/x", "-log", "--profile", "-p", "--database", "--no-pdv",
+                        "/IB", "--yes", "-backup", "--startup-only"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.dir, "/x");
   // An option's value is never taken for a switch.

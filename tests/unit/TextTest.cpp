@@ -9,10 +9,11 @@ TEST(Trim, RemovesBlanksAndControlCharactersAtBothEnds) {
     const char* input;
     const char* expected;
   } cases[] = {
-      {"", ""},          {"   ", ""},          {" a ", "a"},
-      {"\t\r\na b\r\n", "a b"}, {"a\r\nb", "a\r\nb"}, {"\x01x\x1f", "x"},
+      {"", ""},           {"   ", ""}, {" a ", "a"}, {"\t\r\na b\r\n", "a b"}, {"a\r\nb", "a\r\nb"},
+      {"\x01x\x1f", "x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text::Trim(c.input), c.expected) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(text::Trim(c.input), c.expected) << c.input;
 }
 
 TEST(SameText, IgnoresCaseOfAsciiAndLatinLetters) {
@@ -35,9 +36,9 @@ TEST(ParseInt32, AcceptsOnlyWholeDecimalNumbers) {
     bool ok;
     int value;
   } cases[] = {
-      {"0", true, 0},      {"-5", true, -5},         {"+7", true, 7},
-      {"abc", false, 0},   {"12a", false, 0},        {"", false, 0},
-      {"+-1", false, 0},   {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
+      {"0", true, 0},    {"-5", true, -5},         {"+7", true, 7},
+      {"abc", false, 0}, {"12a", false, 0},        {"", false, 0},
+      {"+-1", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
   };
   for (const auto& c : cases) {
     int value = 0;

@@ -21,7 +21,8 @@ TEST(EncodeUrl, PathAndQueryRules) {
       // Plus: encoded in the path, kept in the query.
       {"https://h/a+b?x=a+b", "https://h/a%2Bb?x=a+b"},
       // The fifteen special characters, in the query (plus kept there).
-      {"https://h/p?v=*<>#%\"{}|\\^[]`+", "https://h/p?v=%2A%3C%3E%23%25%22%7B%7D%7C%5C%5E%5B%5D%60+"},
+      {"https://h/p?v=*<>#%\"{}|\\^[]`+",
+       "https://h/p?v=%2A%3C%3E%23%25%22%7B%7D%7C%5C%5E%5B%5D%60+"},
       // Slash, colon, question mark, ampersand, equals, dot, hyphen, underscore pass.
       {"https://h/download?registro=AB-12&filename=schemas/nfe.zip&",
        "https://h/download?registro=AB-12&filename=schemas/nfe.zip&"},
@@ -38,7 +39,8 @@ TEST(EncodeUrl, PathAndQueryRules) {
       {"https://h/p#x y", "https://h/p#x y"},
       {"https://h", "https://h"},
   };
-  for (const auto& c : cases) EXPECT_EQ(api::EncodeUrl(c.url), c.expected) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(api::EncodeUrl(c.url), c.expected) << c.url;
 }
 
 }  // namespace

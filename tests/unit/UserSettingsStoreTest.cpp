@@ -34,8 +34,9 @@ class UserSettingsStoreTest : public ::testing::Test {
 
 TEST_F(UserSettingsStoreTest, WritingCreatesPrivateFoldersAndAPrivateValuesFile) {
   store.WriteValue("Usuario0001\\Pesquisa", "Column", "codigo");
-  for (const std::string& folder : {home.Path() + "Velmora", Root(), Root() + "/Usuario0001",
-                                    Root() + "/Usuario0001/Pesquisa"}) {
+  const std::vector<std::string> folders = {
+      home.Path() + "Velmora", Root(), Root() + "/Usuario0001", Root() + "/Usuario0001/Pesquisa"};
+  for (const std::string& folder : folders) {
     EXPECT_EQ(ModeOf(folder), 0700u) << folder;
   }
   EXPECT_EQ(ModeOf(Root() + "/Usuario0001/Pesquisa/.values"), 0600u);

@@ -24,10 +24,8 @@ TEST(VersaoMenor, ComparesPlaceByPlace) {
 TEST(VersaoMenor, TextsOfAnotherFormRaise) {
   const char* bad[] = {"10.0.0.1", "", "1.2.7", "1.2.7.", "a.b.c.d", "1.2.7.x", "1.22.0.1"};
   for (const char* version : bad) {
-    EXPECT_THROW(files::VersaoMenor(version, "1.2.0.0"), files::VersionConversionError)
-        << version;
-    EXPECT_THROW(files::VersaoMenor("1.2.0.0", version), files::VersionConversionError)
-        << version;
+    EXPECT_THROW(files::VersaoMenor(version, "1.2.0.0"), files::VersionConversionError) << version;
+    EXPECT_THROW(files::VersaoMenor("1.2.0.0", version), files::VersionConversionError) << version;
   }
 }
 

@@ -108,8 +108,7 @@ nlohmann::json TApiQuorvel::scriptList(const std::string& VersaoAtual) {
   return RequireArray(RequireMember(*reply, "data", "update/scriptlist"), "update/scriptlist");
 }
 
-nlohmann::json TApiQuorvel::scriptControle(const std::string& ARegistro,
-                                           const std::string& AVersao,
+nlohmann::json TApiQuorvel::scriptControle(const std::string& ARegistro, const std::string& AVersao,
                                            const std::string& ATabela, int APage) {
   const auto reply = Request("update/scriptcontrole?registro=" + ARegistro + "&versao=" + AVersao +
                              "&tabela=" + ATabela + "&current_page=" + std::to_string(APage));

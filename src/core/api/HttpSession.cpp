@@ -90,7 +90,8 @@ struct HttpSession::Impl {
       const std::string value = text::Trim(line.substr(15));
       std::int64_t length = -1;
       const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-      t.work.contentLength = (ec == std::errc() && ptr == value.data() + value.size()) ? length : -1;
+      t.work.contentLength =
+          (ec == std::errc() && ptr == value.data() + value.size()) ? length : -1;
     }
     return size * count;
   }

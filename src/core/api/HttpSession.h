@@ -12,10 +12,10 @@ namespace api {
 
 // Progress of the reply being read, as the connection reports it.
 struct WorkEvent {
-  int status = 0;                 // status code of the current reply
-  std::string transferEncoding;   // its Transfer-Encoding header, as sent
+  int status = 0;                   // status code of the current reply
+  std::string transferEncoding;     // its Transfer-Encoding header, as sent
   std::int64_t contentLength = -1;  // its Content-Length, -1 when not sent
-  std::int64_t workCount = 0;     // body bytes read so far
+  std::int64_t workCount = 0;       // body bytes read so far
 };
 
 // The outcome of one GET.

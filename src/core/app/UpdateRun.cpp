@@ -1,5 +1,7 @@
 #include "app/UpdateRun.h"
 
+#include "dbupdate/Readiness.h"
+
 namespace app {
 
 RunResult UpdateRun::cxbAtualizarClick() {
@@ -26,6 +28,14 @@ RunResult UpdateRun::cxbAtualizarClick() {
   }
   // Names the program packages once their step joins the run.
   [[maybe_unused]] const std::string versaoDisponivel = api_.maxVersao();
+  if (!dbupdate::CheckDatabase(context_, conexao, true)) return Close(outcome);
+  context_.Status("Verificando versão do banco de dados");
+  std::string registro;
+  std::string versao;
+  if (!dbupdate::LeVersaoBanco(context_, connections_, conexao, registro, versao)) {
+    return Close(outcome);
+  }
+  context_.Status("Versão do banco de dados: " + versao);
   return Close(outcome);
 }
 
@@ -40,7 +50,8 @@ RunResult UpdateRun::Close(bool outcome) {
   // The database box comes back enabled whatever the central-server rule says; the rule is
   // applied again at the next profile change.
   profiles_.SetDatabaseBoxEnabled(true);
-  for (const char* line : {".", ".", "."}) context_.Status(line);
+  for (const char* line : {".", ".", "."})
+    context_.Status(line);
   context_.Status(outcome ? "Atualização concluída com sucesso."
                           : "Erro na atualização. Verifique as mensagens anteriores.");
   return {RunEnding::Closed, outcome};

@@ -3,14 +3,15 @@
 #include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
 #include "app/RunContext.h"
+#include "dbupdate/DatabaseConnections.h"
 
 namespace app {
 
 // How an update run ended.
 enum class RunEnding {
-  NoProfile,       // no profile chosen: a warning, nothing else
-  ErpRunning,      // the ERP program is open: a warning, nothing else
-  Closed,          // the closing lines were written
+  NoProfile,   // no profile chosen: a warning, nothing else
+  ErpRunning,  // the ERP program is open: a warning, nothing else
+  Closed,      // the closing lines were written
 };
 
 struct RunResult {
@@ -23,7 +24,7 @@ struct RunResult {
 class UpdateRun {
  public:
   UpdateRun(RunContext& context, ProfileList& profiles, api::TApiQuorvel& api)
-      : context_(context), profiles_(profiles), api_(api) {}
+      : context_(context), profiles_(profiles), api_(api), connections_(context) {}
 
   // An error that a step does not catch leaves the run at once, with the controls disabled.
   RunResult cxbAtualizarClick();
@@ -37,6 +38,7 @@ class UpdateRun {
   RunContext& context_;
   ProfileList& profiles_;
   api::TApiQuorvel& api_;
+  dbupdate::DatabaseConnections connections_;
 };
 
 }  // namespace app

@@ -53,11 +53,20 @@ class TerminateAtEnd {
 std::string SwapScript(const std::string& exe, const std::string& dir, long pid) {
   const std::string novo = Quote(dir + kNovoAtualizador);
   return "#!/bin/sh\n"
-         "while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 1; done\n"
-         "mv -f " + novo + " " + Quote(exe) + "\n"
-         "chmod 755 " + Quote(exe) + "\n"
-         "cd " + Quote(dir) + " && ./atualizador </dev/null >/dev/null 2>&1 &\n"
-         "rm -f " + Quote(dir + kScript) + "\n";
+         "while kill -0 " +
+         std::to_string(pid) +
+         " 2>/dev/null; do sleep 1; done\n"
+         "mv -f " +
+         novo + " " + Quote(exe) +
+         "\n"
+         "chmod 755 " +
+         Quote(exe) +
+         "\n"
+         "cd " +
+         Quote(dir) +
+         " && ./atualizador </dev/null >/dev/null 2>&1 &\n"
+         "rm -f " +
+         Quote(dir + kScript) + "\n";
 }
 
 SwapScriptReplacement::SwapScriptReplacement()
@@ -75,8 +84,8 @@ void SwapScriptReplacement::Replace(app::RunContext& context) {
     std::ofstream out(script, std::ios::binary | std::ios::trunc);
     out << platform::ToLocale(SwapScript(exe_, dir, pid_));
     if (!out.flush()) {
-      throw std::runtime_error("Falha ao gravar o arquivo \"" + script + "\": " +
-                               std::strerror(errno));
+      throw std::runtime_error("Falha ao gravar o arquivo \"" + script +
+                               "\": " + std::strerror(errno));
     }
   }
   platform::ProcessSpec spec;
@@ -117,8 +126,9 @@ void CheckAtualizacao(app::RunContext& context, api::TApiQuorvel& api,
   context.Status("Salvando arquivo baixado...");
   // Never put an empty file, or one this machine cannot run, in the program's place.
   if (sink.Size() == 0 || !platform::IsNativeExecutable(sink.TempPath())) {
-    context.Status("O atualizador baixado não é um programa válido para este sistema; "
-                   "a versão atual foi mantida");
+    context.Status(
+        "O atualizador baixado não é um programa válido para este sistema; "
+        "a versão atual foi mantida");
     return;
   }
   sink.Commit(0755);

@@ -17,8 +17,8 @@ long long ReadNumber(std::string_view whole, std::string_view piece) {
   const auto [ptr, ec] = std::from_chars(first, last, value);
   if (piece.empty() || ec != std::errc() || ptr != last) {
     throw VersionConversionError("'" + std::string(piece) +
-                                 "' is not a valid integer value (versão \"" +
-                                 std::string(whole) + "\")");
+                                 "' is not a valid integer value (versão \"" + std::string(whole) +
+                                 "\")");
   }
   return value;
 }
@@ -33,7 +33,9 @@ std::array<long long, 4> Pieces(std::string_view version) {
 
 }  // namespace
 
-std::string GetVersaoExe() { return app::kVersaoAtualizador; }
+std::string GetVersaoExe() {
+  return app::kVersaoAtualizador;
+}
 
 bool VersaoMenor(std::string_view a, std::string_view b) {
   const std::array<long long, 4> pa = Pieces(a);

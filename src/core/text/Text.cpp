@@ -18,8 +18,10 @@ char32_t FoldCase(char32_t c) {
 std::string Trim(std::string_view s) {
   size_t begin = 0;
   size_t end = s.size();
-  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
+  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32)
+    ++begin;
+  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32)
+    --end;
   return std::string(s.substr(begin, end - begin));
 }
 
@@ -35,7 +37,8 @@ bool SameText(std::string_view a, std::string_view b) {
 
 std::string LowerCase(std::string_view s) {
   std::u32string u = DecodeUtf8(s);
-  for (char32_t& c : u) c = FoldCase(c);
+  for (char32_t& c : u)
+    c = FoldCase(c);
   return EncodeUtf8(u);
 }
 

@@ -101,7 +101,9 @@ std::string Convert(std::string_view input, const std::string& from, const std::
   return out;
 }
 
-std::string ToLocale(std::string_view utf8) { return Convert(utf8, "UTF-8", LocaleCharset()); }
+std::string ToLocale(std::string_view utf8) {
+  return Convert(utf8, "UTF-8", LocaleCharset());
+}
 
 std::string FromLocale(std::string_view bytes) {
   return Convert(bytes, LocaleCharset(), "UTF-8");

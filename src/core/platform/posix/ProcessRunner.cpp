@@ -99,7 +99,8 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     std::vector<char*> argv;
     argv.reserve(spec.argv.size() + 1);
-    for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : spec.argv)
+      argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     const int rc = posix_spawnp(&pid, argv[0], actions.get(), attributes, argv.data(), environ);

@@ -1,0 +1,179 @@
+#include "db/Connection.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include "text/Text.h"
+
+namespace db {
+namespace {
+
+struct MysqlCloser {
+  void operator()(MYSQL* mysql) const { mysql_close(mysql); }
+};
+struct ResultFreer {
+  void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+};
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
+
+}  // namespace
+
+struct Connection::Handle {
+  std::unique_ptr<MYSQL, MysqlCloser> mysql;
+};
+
+int ResultSet::ColumnIndex(std::string_view name) const {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (text::SameText(columns_[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::optional<std::string> ResultSet::Value(size_t row, std::string_view column) const {
+  const int index = ColumnIndex(column);
+  if (index < 0 || row >= rows_.size()) return std::nullopt;
+  return rows_[row][static_cast<size_t>(index)];
+}
+
+Connection::Connection() : handle_(std::make_unique<Handle>()) {}
+
+Connection::~Connection() = default;
+
+bool Connection::Connected() const { return handle_->mysql != nullptr; }
+
+void Connection::Disconnect() { handle_->mysql.reset(); }
+
+bool Connection::Fail() {
+  if (handle_->mysql) {
+    lastErrorCode_ = mysql_errno(handle_->mysql.get());
+    lastError_ = mysql_error(handle_->mysql.get());
+  }
+  return false;
+}
+
+void Connection::FailWith(unsigned code, std::string text) {
+  lastErrorCode_ = code;
+  lastError_ = std::move(text);
+}
+
+bool Connection::Connect(const ConnectionSettings& settings) {
+  Disconnect();
+  settings_ = settings;
+  lastError_.clear();
+  lastErrorCode_ = 0;
+  std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
+  if (!mysql) {
+    FailWith(CR_OUT_OF_MEMORY, "mysql_init falhou");
+    return false;
+  }
+  MYSQL* h = mysql.get();
+  bool optionsSet = true;
+  if (!settings.characterSet.empty()) {
+    optionsSet = mysql_options(h, MYSQL_SET_CHARSET_NAME, settings.characterSet.c_str()) == 0;
+  }
+  if (optionsSet && settings.compress) optionsSet = mysql_options(h, MYSQL_OPT_COMPRESS, nullptr) == 0;
+  // A connection that is lost must fail the statement, never be renewed behind our back.
+  const my_bool noReconnect = 0;
+  if (optionsSet) optionsSet = mysql_options(h, MYSQL_OPT_RECONNECT, &noReconnect) == 0;
+  if (!optionsSet) {
+    FailWith(mysql_errno(h), mysql_error(h));
+    return false;
+  }
+  const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+  if (!mysql_real_connect(h, orNull(settings.host), orNull(settings.user),
+                          orNull(settings.password), orNull(settings.database), settings.port,
+                          nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+    FailWith(mysql_errno(h), mysql_error(h));
+    return false;
+  }
+  handle_->mysql = std::move(mysql);
+  if (mysql_autocommit(h, 1) != 0 ||
+      !Execute("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED")) {
+    Fail();
+    Disconnect();
+    return false;
+  }
+  return true;
+}
+
+bool Connection::Reconnect() { return Connect(settings_); }
+
+bool Connection::Ping() {
+  if (!handle_->mysql) return false;
+  return mysql_ping(handle_->mysql.get()) == 0 || Fail();
+}
+
+bool Connection::Query(std::string_view sql, ResultSet& result) {
+  result = ResultSet();
+  return Run(sql, &result, nullptr);
+}
+
+bool Connection::Execute(std::string_view sql, std::uint64_t* affectedRows) {
+  return Run(sql, nullptr, affectedRows);
+}
+
+bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* affectedRows) {
+  if (!handle_->mysql) {
+    FailWith(CR_SERVER_GONE_ERROR, "Conexão com o banco de dados não está aberta");
+    return false;
+  }
+  MYSQL* h = handle_->mysql.get();
+  if (mysql_real_query(h, sql.data(), static_cast<unsigned long>(sql.size())) != 0) return Fail();
+  bool first = true;
+  int next = 0;
+  // Every result of a multi-statement text is read, so the connection stays usable.
+  do {
+    ResultPtr rows(mysql_store_result(h));
+    if (rows) {
+      if (first && result) {
+        const unsigned count = mysql_num_fields(rows.get());
+        const MYSQL_FIELD* fields = mysql_fetch_fields(rows.get());
+        for (unsigned i = 0; i < count; ++i) result->columns_.emplace_back(fields[i].name);
+        while (MYSQL_ROW row = mysql_fetch_row(rows.get())) {
+          const unsigned long* lengths = mysql_fetch_lengths(rows.get());
+          ResultSet::Row values;
+          values.reserve(count);
+          for (unsigned i = 0; i < count; ++i) {
+            values.push_back(row[i] ? std::optional<std::string>(std::string(row[i], lengths[i]))
+                                    : std::nullopt);
+          }
+          result->rows_.push_back(std::move(values));
+        }
+        if (mysql_errno(h) != 0) return Fail();
+      }
+    } else if (mysql_field_count(h) != 0) {
+      return Fail();
+    } else if (first && affectedRows) {
+      *affectedRows = mysql_affected_rows(h);
+    }
+    first = false;
+    next = mysql_next_result(h);
+    if (next > 0) return Fail();
+  } while (next == 0);
+  return true;
+}
+
+bool Connection::ConnectionLost() const {
+  switch (lastErrorCode_) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_CONNECTION_KILLED:
+    case ER_SERVER_SHUTDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string QuoteIdentifier(std::string_view name) {
+  std::string quoted = "`";
+  for (char ch : name) {
+    if (ch == '`') quoted += '`';
+    quoted += ch;
+  }
+  return quoted + "`";
+}
+
+}  // namespace db

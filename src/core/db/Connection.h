@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+// Where and how to connect. Empty texts and a port of 0 leave the client library's defaults.
+struct ConnectionSettings {
+  std::string host;
+  unsigned port = 0;
+  std::string database;
+  std::string user;
+  std::string password;
+  std::string characterSet;  // "utf8" for the update connections
+  bool compress = false;
+};
+
+// The rows of one result set, every value as text (nullopt for NULL).
+class ResultSet {
+ public:
+  using Row = std::vector<std::optional<std::string>>;
+
+  ResultSet() = default;
+  ResultSet(std::vector<std::string> columns, std::vector<Row> rows)
+      : columns_(std::move(columns)), rows_(std::move(rows)) {}
+
+  const std::vector<std::string>& Columns() const { return columns_; }
+  const std::vector<Row>& Rows() const { return rows_; }
+  bool Empty() const { return rows_.empty(); }
+  // The position of a column, compared without case; -1 when there is none.
+  int ColumnIndex(std::string_view name) const;
+  // A named column of a row; nullopt for NULL or an unknown column.
+  std::optional<std::string> Value(size_t row, std::string_view column) const;
+
+ private:
+  friend class Connection;
+  std::vector<std::string> columns_;
+  std::vector<Row> rows_;
+};
+
+// One connection to a MariaDB/MySQL server, asking for multiple statements and results per
+// call, auto-commit and read-committed transactions. Failures are values: the call returns
+// false and LastError() says why.
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool Connect(const ConnectionSettings& settings);
+  void Disconnect();
+  bool Connected() const;
+
+  // Runs SQL; the rows of its first result set go to result.
+  bool Query(std::string_view sql, ResultSet& result);
+  // Runs SQL that returns no rows (any it returns are read and dropped).
+  bool Execute(std::string_view sql, std::uint64_t* affectedRows = nullptr);
+
+  // Whether the server still answers.
+  bool Ping();
+  // Connects again with the last settings.
+  bool Reconnect();
+
+  const ConnectionSettings& Settings() const { return settings_; }
+  const std::string& LastError() const { return lastError_; }
+  unsigned LastErrorCode() const { return lastErrorCode_; }
+  // Whether the last failure was the loss of the connection, as opposed to a statement the
+  // server refused.
+  bool ConnectionLost() const;
+
+ private:
+  bool Run(std::string_view sql, ResultSet* result, std::uint64_t* affectedRows);
+  bool Fail();
+  void FailWith(unsigned code, std::string text);
+
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  ConnectionSettings settings_;
+  std::string lastError_;
+  unsigned lastErrorCode_ = 0;
+};
+
+// A name as a quoted identifier: in backquotes, a backquote inside doubled, so no name can
+// change what a statement does.
+std::string QuoteIdentifier(std::string_view name);
+
+}  // namespace db

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/RunContext.h"
+#include "db/Connection.h"
+
+namespace dbupdate {
+
+// A profile's data database or its control database.
+enum class TServerType { stDados, stControle };
+
+// The connection settings of a profile's data or control database: the profile's server,
+// port, user and password, the database's name, and the "utf8" client character set.
+db::ConnectionSettings ProfileSettings(const std::string& AConexao, TServerType AServerType);
+
+// The two working connections of the update: each exists from a ConnectTo to the matching
+// DisconnectTo, so every script, version read and station check opens a fresh server
+// connection.
+class DatabaseConnections {
+ public:
+  explicit DatabaseConnections(app::RunContext& context) : context_(context) {}
+
+  // True when the chosen connection is connected; a failure is reported as a status line.
+  bool ConnectTo(const std::string& AConexao, TServerType AServerType);
+  // Closes and frees the chosen connection.
+  bool DisconnectTo(TServerType AServerType);
+
+  // The open connection of a kind, null when there is none.
+  db::Connection* Get(TServerType AServerType);
+
+ private:
+  std::unique_ptr<db::Connection>& Slot(TServerType AServerType);
+
+  app::RunContext& context_;
+  std::unique_ptr<db::Connection> ZCDados;
+  std::unique_ptr<db::Connection> ZCControle;
+};
+
+// Closes a working connection however the step that opened it ends.
+class ScopedDisconnect {
+ public:
+  ScopedDisconnect(DatabaseConnections& connections, TServerType type)
+      : connections_(connections), type_(type) {}
+  ~ScopedDisconnect() { connections_.DisconnectTo(type_); }
+  ScopedDisconnect(const ScopedDisconnect&) = delete;
+  ScopedDisconnect& operator=(const ScopedDisconnect&) = delete;
+
+ private:
+  DatabaseConnections& connections_;
+  TServerType type_;
+};
+
+}  // namespace dbupdate

@@ -1,0 +1,98 @@
+#include "dbupdate/ScriptExecution.h"
+
+#include <exception>
+
+#include "api/JsonReply.h"
+#include "db/ScriptProcessor.h"
+#include "log/LogQuorvel.h"
+#include "text/Base64.h"
+#include "text/Text.h"
+
+namespace dbupdate {
+namespace {
+
+constexpr std::string_view kPlaceholder = "%database%";
+
+bool IsPlainIdentifier(const std::string& name) {
+  if (name.empty()) return false;
+  for (char ch : name) {
+    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                       (ch >= '0' && ch <= '9') || ch == '_' || ch == '$';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ReplaceDatabasePlaceholder(const std::string& script, const std::string& database) {
+  if (script.find(kPlaceholder) == std::string::npos) return script;
+  const std::string name = IsPlainIdentifier(database) ? database : db::QuoteIdentifier(database);
+  std::string result;
+  result.reserve(script.size());
+  size_t i = 0;
+  while (i < script.size()) {
+    if (i + kPlaceholder.size() <= script.size() &&
+        text::SameText(std::string_view(script).substr(i, kPlaceholder.size()), kPlaceholder)) {
+      result += name;
+      i += kPlaceholder.size();
+    } else {
+      result += script[i++];
+    }
+  }
+  return result;
+}
+
+void ScriptExecution::ProcessorBeforeExecute(std::size_t index, std::size_t count) {
+  if (context_.FPercentLocal && index > 0 && count >= 2) {
+    context_.SetPercentParcial(static_cast<int>(index * 100 / (count - 1)));
+  }
+  context_.Ui().ProcessEvents();
+}
+
+bool ScriptExecution::Run(db::Connection& connection, const std::string& script, bool logTwice) {
+  db::ScriptProcessor processor(connection);
+  processor.beforeExecute = [this](std::size_t index, std::size_t count) {
+    ProcessorBeforeExecute(index, count);
+  };
+  try {
+    processor.Run(script);
+    return true;
+  } catch (const db::ScriptError& error) {
+    context_.Status("Erro ao executar comandos no banco de dados");
+    context_.Status("Verifique se caiu sua internet ou parou o servidor de banco de dados");
+    context_.Status(error.what());
+    if (logTwice) logging::RegistrarLogAtualizacao(error.what());
+    return false;
+  }
+}
+
+bool ScriptExecution::ExecuteScript(const std::string& AConexao, const std::string& AScript,
+                                    TServerType AServerType, bool APercentLocal) {
+  context_.FPercentLocal = APercentLocal;
+  if (!connections_.ConnectTo(AConexao, AServerType)) return false;
+  const ScopedDisconnect disconnect(connections_, AServerType);
+  db::Connection& connection = *connections_.Get(AServerType);
+  if (APercentLocal) context_.SetPercentParcial(0);
+  const std::string script = ReplaceDatabasePlaceholder(AScript, connection.Settings().database);
+  const bool done = !script.empty() && Run(connection, script, true);
+  if (APercentLocal) context_.SetPercentParcial(0);
+  return done;
+}
+
+bool ScriptExecution::ExecuteScriptJson(const std::string& AConexao,
+                                        const nlohmann::json& JsonArray, TServerType AServerType,
+                                        bool ABase64) {
+  if (!JsonArray.is_array() || JsonArray.empty()) return false;
+  if (!connections_.ConnectTo(AConexao, AServerType)) return false;
+  const ScopedDisconnect disconnect(connections_, AServerType);
+  std::string script;
+  for (const nlohmann::json& item : JsonArray) {
+    const std::string comando = api::RequireText(item, "comando", "comando");
+    if (!script.empty()) script += '\n';
+    script += ABase64 ? text::DecodeBase64(comando) : comando;
+  }
+  return script.empty() || Run(*connections_.Get(AServerType), script, false);
+}
+
+}  // namespace dbupdate

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+// After gtest, whose names Xlib's None and Bool macros would clobber.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "MariaDbServer.h"
+#include "RunProgram.h"
+#include "ScopedEnv.h"
+#include "TestInstallation.h"
+#include "Xvfb.h"
+
+namespace {
+
+using testsupport::FakeReply;
+using testsupport::Lines;
+using testsupport::RunProgram;
+using Strings = std::vector<std::string>;
+
+const Strings kOpening = {".", ".", ".", "Início atualização...", ".", ".", "."};
+const Strings kErrorClosing = {".", ".", ".",
+                               "Erro na atualização. Verifique as mensagens anteriores."};
+
+Strings Concat(Strings a, const Strings& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// "&Atualizar" pressed by the command-line program on a test installation.
+class CliRunTest : public ::testing::Test {
+ protected:
+  testsupport::ProgramOutput Cli(Strings args) {
+    args.insert(args.begin(), {testsupport::CliPath(), "--dir", installation.Path()});
+    return RunProgram(args);
+  }
+  bool Requested(const std::string& target) {
+    const auto requests = installation.Server().Requests();
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const auto& request) { return request.target == target; });
+  }
+
+  testsupport::TestInstallation installation;
+  testsupport::ScopedEnv noDisplay{"DISPLAY", std::nullopt};
+  const Strings startupLines = {" ", "Conectado ao servidor de atualização...",
+                                "Versão disponível para download: 1.2.7.0"};
+};
+
+TEST_F(CliRunTest, WithoutAProfileTheRunAsksForOne) {
+  const auto r = Cli({});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Lines(r.out), Concat(startupLines, kOpening));
+  EXPECT_EQ(r.err, "aviso: Selecione uma conexão\n");
+}
+
+TEST_F(CliRunTest, AnInactiveServerEndsWithTheErrorLine) {
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));
+  const auto r = Cli({"--profile", "Loja", "-log"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Lines(r.out),
+            Concat(Concat(Concat({"* Salvando LOG *"}, startupLines), kOpening),
+                   Concat({"Servidor de atualização não está ativo"}, kErrorClosing)));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliRunTest, MissingDatabasesAreCreatedWithYes) {
+  if (!testsupport::MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture";
+  const std::string dados = testsupport::MariaDbServer::UniqueName("cli");
+  const std::string controle = testsupport::MariaDbServer::UniqueName("cli");
+  installation.WriteDatabaseProfile("Loja", dados, controle);
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+  const auto r = Cli({"--profile", "Loja", "--yes"});
+  testsupport::MariaDbServer::Execute("DROP DATABASE IF EXISTS " + dados +
+                                      "; DROP DATABASE IF EXISTS " + controle);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "pergunta: Banco de dados não existe. Deseja criá-lo? [s/N] s\n");
+  // The new databases hold no version yet.
+  EXPECT_EQ(Lines(r.out),
+            Concat(Concat(startupLines, kOpening),
+                   Concat({"Criando o banco de dados: " + dados,
+                           "Criando o banco de dados: " + controle, "Bancos criados",
+                           "Verificando versão do banco de dados"},
+                          kErrorClosing)));
+  EXPECT_TRUE(Requested("/api/V1/update/ativo"));
+}
+
+TEST_F(CliRunTest, ANewerUpdaterReplacesTheDesktopProgramAndTheRunGoesOn) {
+  installation.Reply("versaoatualizador", FakeReply::Json(R"({"versao":"9.9.9.9"})"));
+  FakeReply program;
+  program.body = testsupport::ReadFile(testsupport::CliPath());
+  program.contentType = "application/octet-stream";
+  installation.Reply("download", program);
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));
+  const auto r = Cli({"--profile", "Loja"});
+  const Strings out = Lines(r.out);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(Strings(out.begin(), out.begin() + 3),
+            (Strings{" ", "Baixando nova versão do programa atualizador...",
+                     "Salvando arquivo baixado..."}));
+  EXPECT_EQ(out.back(), kErrorClosing.back());
+  EXPECT_EQ(testsupport::ReadFile(installation.Path() + "atualizador"), program.body);
+}
+
+struct CloseDisplay {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+TEST_F(CliRunTest, TheOpenErpWindowStopsTheRun) {
+  if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  testsupport::Xvfb server;
+  testsupport::ScopedEnv display{"DISPLAY", server.DisplayName()};
+  std::unique_ptr<Display, CloseDisplay> x(XOpenDisplay(server.DisplayName().c_str()));
+  ASSERT_NE(x, nullptr);
+  const Window erp =
+      XCreateSimpleWindow(x.get(), DefaultRootWindow(x.get()), 0, 0, 200, 100, 0, 0, 0);
+  XStoreName(x.get(), erp, "Quorvel.");
+  XMapWindow(x.get(), erp);
+  XSync(x.get(), False);
+
+  const auto r = Cli({"--profile", "Loja"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Lines(r.out), Concat(startupLines, kOpening));
+  EXPECT_EQ(r.err, "aviso: Encerre o Quorvel antes de continuar com a atualização do sistema.\n");
+  EXPECT_FALSE(Requested("/api/V1/update/ativo"));
+
+  XDestroyWindow(x.get(), erp);
+  XSync(x.get(), False);
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));
+  const auto closed = Cli({"--profile", "Loja"});
+  EXPECT_EQ(closed.err, "");
+  EXPECT_TRUE(Requested("/api/V1/update/ativo"));
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "MariaDbServer.h"
+#include "RecordingUi.h"
+#include "TestInstallation.h"
+#include "config/CustomConfig.h"
+#include "db/Connection.h"
+#include "dbupdate/Readiness.h"
+#include "dbupdate/ScriptExecution.h"
+#include "log/LogQuorvel.h"
+
+namespace {
+
+using dbupdate::TServerType;
+using testsupport::MariaDbServer;
+using testsupport::ScopedDatabase;
+using Strings = std::vector<std::string>;
+using Box = testsupport::RecordingUi::Box;
+
+const Strings kScriptError = {
+    "Erro ao executar comandos no banco de dados",
+    "Verifique se caiu sua internet ou parou o servidor de banco de dados"};
+
+// A profile "Loja" whose data and control databases are private to the test.
+class DatabaseStepsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
+    databases.emplace("passos", ScopedDatabase::Databases::kTwo);
+    installation.WriteDatabaseProfile("Loja", Dados(), Controle());
+    ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));
+  }
+  void TearDown() override { config::Config.reset(); }
+
+  const std::string& Dados() const { return databases->Name(); }
+  const std::string& Controle() const { return databases->SecondName(); }
+  MariaDbServer::Rows Rows(const std::string& sql, const std::string& database) {
+    return MariaDbServer::Query(sql, database);
+  }
+  void SeedVersion(const std::string& versao) {
+    MariaDbServer::Execute(
+        "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES "
+        "('REG-1'); CREATE TABLE tbl_versao (versao VARCHAR(20), atualizar INT DEFAULT 0); " +
+            (versao.empty() ? std::string() : "INSERT INTO tbl_versao (versao) VALUES ('" + versao + "')"),
+        Dados());
+  }
+
+  testsupport::TestInstallation installation;
+  testsupport::RecordingUi ui;
+  app::RunContext context{ui, installation.Path()};
+  dbupdate::DatabaseConnections connections{context};
+  dbupdate::ScriptExecution scripts{context, connections};
+  std::optional<ScopedDatabase> databases;
+};
+
+TEST_F(DatabaseStepsTest, BothDatabasesPresentWhateverTheirCase) {
+  installation.WriteDatabaseProfile("Loja", "PASSOS_X", Controle());
+  MariaDbServer::Execute("CREATE DATABASE IF NOT EXISTS passos_x");
+  EXPECT_TRUE(dbupdate::CheckDatabase(context, "Loja", true));
+  MariaDbServer::Execute("DROP DATABASE passos_x");
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(ui.lines.empty());
+}
+
+TEST_F(DatabaseStepsTest, AMissingControlDatabaseIsCreatedOnYes) {
+  const std::string controle = MariaDbServer::UniqueName("criado");
+  installation.WriteDatabaseProfile("Loja", Dados(), controle);
+  ui.answers = {true};
+  EXPECT_TRUE(dbupdate::CheckDatabase(context, "Loja", true));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Banco de dados não existe. Deseja criá-lo?");
+  EXPECT_EQ(ui.lines, (Strings{"Criando o banco de dados: " + Dados(),
+                               "Criando o banco de dados: " + controle, "Bancos criados"}));
+  const auto charset = Rows("SELECT default_character_set_name, default_collation_name FROM "
+                            "information_schema.schemata WHERE schema_name = '" + controle + "'",
+                            "");
+  MariaDbServer::Execute("DROP DATABASE IF EXISTS " + controle);
+  ASSERT_EQ(charset.size(), 1u);
+  EXPECT_EQ(charset[0], (std::vector<std::string>{"utf8mb4", "utf8mb4_unicode_ci"}));
+}
+
+TEST_F(DatabaseStepsTest, MissingDatabasesAndNoCreatesNothing) {
+  const std::string dados = MariaDbServer::UniqueName("ausente");
+  const std::string controle = MariaDbServer::UniqueName("ausente");
+  installation.WriteDatabaseProfile("Loja", dados, controle);
+  EXPECT_FALSE(dbupdate::CheckDatabase(context, "Loja", true));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(ui.lines.empty());
+  EXPECT_FALSE(dbupdate::CheckDatabase(context, "Loja", false));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(Rows("SHOW DATABASES LIKE '" + dados + "'", "").empty());
+}
+
+TEST_F(DatabaseStepsTest, ANameThatIsNotPlainIsCreatedExactlyAsNamed) {
+  const std::string odd = "odd`; DROP DATABASE " + Dados() + "; --";
+  installation.WriteDatabaseProfile("Loja", Dados(), odd);
+  ui.answers = {true};
+  EXPECT_TRUE(dbupdate::CheckDatabase(context, "Loja", true));
+  EXPECT_FALSE(Rows("SHOW DATABASES LIKE '" + Dados() + "'", "").empty());
+  MariaDbServer::Execute("DROP DATABASE `odd``; DROP DATABASE " + Dados() + "; --`");
+}
+
+TEST_F(DatabaseStepsTest, AnUnreachableServerIsReported) {
+  testsupport::WriteFile(installation.Path() + "Quorvel.ini",
+            "[Sistema]\r\n[Loja]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=a\r\nControleAlias=b\r\n");
+  EXPECT_FALSE(dbupdate::CheckDatabase(context, "Loja", true));
+  ASSERT_FALSE(ui.lines.empty());
+  EXPECT_EQ(ui.lines[0].rfind("Erro na conexão de banco de dados: ", 0), 0u);
+  std::string registro, versao;
+  EXPECT_FALSE(dbupdate::LeVersaoBanco(context, connections, "Loja", registro, versao));
+  EXPECT_EQ(ui.lines.back().rfind("Erro ao conectar ao servidor de dados: ", 0), 0u);
+  EXPECT_FALSE(scripts.ExecuteScript("Loja", "DO 1", TServerType::stControle, false));
+  EXPECT_EQ(ui.lines.back().rfind("Erro ao conectar ao servidor de controle: ", 0), 0u);
+}
+
+TEST_F(DatabaseStepsTest, VersionAndIdentifierAreRead) {
+  SeedVersion("1.2.5.0");
+  std::string registro = "x", versao = "y";
+  EXPECT_TRUE(dbupdate::LeVersaoBanco(context, connections, "Loja", registro, versao));
+  EXPECT_EQ(registro, "REG-1");
+  EXPECT_EQ(versao, "1.2.5.0");
+  EXPECT_TRUE(ui.lines.empty());
+  EXPECT_EQ(connections.Get(TServerType::stDados), nullptr);
+}
+
+TEST_F(DatabaseStepsTest, AnEmptyVersionTableIsReported) {
+  SeedVersion("");
+  std::string registro, versao;
+  EXPECT_FALSE(dbupdate::LeVersaoBanco(context, connections, "Loja", registro, versao));
+  EXPECT_EQ(registro, "REG-1");
+  EXPECT_EQ(ui.lines, (Strings{"NÃO FOI POSSÍVEL BUSCAR A VERSÃO DO BANCO DE DADOS."}));
+}
+
+TEST_F(DatabaseStepsTest, AMissingVersionTableFailsSilently) {
+  std::string registro, versao;
+  EXPECT_FALSE(dbupdate::LeVersaoBanco(context, connections, "Loja", registro, versao));
+  EXPECT_TRUE(ui.lines.empty());
+}
+
+TEST_F(DatabaseStepsTest, OtherStationsAreCountedFromTheProcessList) {
+  EXPECT_FALSE(dbupdate::ConexoesAtivas(context, connections, "Loja"));
+  EXPECT_TRUE(ui.lines.empty());
+
+  // Two connections to "shop" from the loopback address: a station that is not this computer.
+  MariaDbServer::Execute("CREATE DATABASE IF NOT EXISTS shop");
+  db::ConnectionSettings settings = dbupdate::ProfileSettings("Loja", TServerType::stDados);
+  settings.database = "shop";
+  db::Connection first, second;
+  ASSERT_TRUE(first.Connect(settings)) << first.LastError();
+  ASSERT_TRUE(second.Connect(settings)) << second.LastError();
+  const bool found = dbupdate::ConexoesAtivas(context, connections, "Loja");
+  first.Disconnect();
+  second.Disconnect();
+  MariaDbServer::Execute("DROP DATABASE shop");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(ui.lines, (Strings{"ESTAÇÕES CONECTADAS:", "127.0.0.1\r\n127.0.0.1\r\n"}));
+}
+
+TEST_F(DatabaseStepsTest, ScriptsRunStatementByStatementWithProgress) {
+  const std::string script =
+      "CREATE TABLE t (n INT)^INSERT INTO t VALUES (1)^INSERT INTO nowhere VALUES (2)^\r\n"
+      "INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)^INSERT INTO t VALUES (5)^";
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, TServerType::stDados, true));
+  // The refused third statement is skipped silently; the fourth sends two as one.
+  EXPECT_EQ(Rows("SELECT n FROM t ORDER BY n", Dados()),
+            (MariaDbServer::Rows{{"1"}, {"3"}, {"4"}, {"5"}}));
+  EXPECT_TRUE(ui.lines.empty());
+  EXPECT_EQ(ui.percents, (std::vector<int>{0, 25, 50, 75, 100, 0}));
+  EXPECT_EQ(connections.Get(TServerType::stDados), nullptr);
+
+  ui.percents.clear();
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", "INSERT INTO t VALUES (6)", TServerType::stDados, true));
+  EXPECT_EQ(ui.percents, (std::vector<int>{0, 0}));
+  ui.percents.clear();
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", "DO 1^DO 2", TServerType::stDados, false));
+  EXPECT_TRUE(ui.percents.empty());
+}
+
+TEST_F(DatabaseStepsTest, SetTermAndBodiesWithSemicolons) {
+  const std::string script =
+      "SET TERM ;^\n"
+      "CREATE TABLE t (n INT);\n"
+      "SET TERM $$ ;\n"
+      "CREATE PROCEDURE p() BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END$$\n"
+      "CALL p()$$\n";
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, TServerType::stDados, false));
+  EXPECT_EQ(Rows("SELECT n FROM t ORDER BY n", Dados()), (MariaDbServer::Rows{{"1"}, {"2"}}));
+}
+
+TEST_F(DatabaseStepsTest, ThePlaceholderNamesTheDatabaseOfTheConnection) {
+  EXPECT_TRUE(scripts.ExecuteScript(
+      "Loja", "ALTER DATABASE %database% CHARACTER SET latin1 COLLATE latin1_swedish_ci^",
+      TServerType::stControle, false));
+  const auto charset = Rows("SELECT schema_name, default_character_set_name FROM "
+                            "information_schema.schemata WHERE schema_name IN ('" +
+                                Dados() + "', '" + Controle() + "') ORDER BY schema_name = '" +
+                                Controle() + "'",
+                            "");
+  ASSERT_EQ(charset.size(), 2u);
+  EXPECT_EQ(charset[0][1], "utf8mb4");
+  EXPECT_EQ(charset[1][1], "latin1");
+}
+
+TEST_F(DatabaseStepsTest, EmptyScriptsAndArrays) {
+  EXPECT_FALSE(scripts.ExecuteScript("Loja", "", TServerType::stDados, false));
+  EXPECT_FALSE(scripts.ExecuteScriptJson("Loja", nlohmann::json::array(), TServerType::stDados,
+                                         false));
+  EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", nlohmann::json::parse(R"([{"comando":""}])"),
+                                        TServerType::stDados, false));
+  EXPECT_TRUE(ui.lines.empty());
+}
+
+TEST_F(DatabaseStepsTest, JsonCommandsAreJoinedOnePerLine) {
+  const auto commands = nlohmann::json::parse(
+      R"json([{"comando":"CREATE TABLE t (n INT, s VARCHAR(10))^"},
+              {"comando":"INSERT INTO t VALUES (1, ':nome')^"},
+              {"comando":"INSERT INTO t VALUES (2, 'b')"}])json");
+  EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", commands, TServerType::stControle, false));
+  EXPECT_EQ(Rows("SELECT n, s FROM t ORDER BY n", Controle()),
+            (MariaDbServer::Rows{{"1", ":nome"}, {"2", "b"}}));
+  const auto base64 = nlohmann::json::parse(R"([{"comando":"Q1JFQVRFIFRBQkxFIHUgKG4gSU5UKQ=="}])");
+  EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", base64, TServerType::stControle, true));
+  EXPECT_FALSE(Rows("SHOW TABLES LIKE 'u'", Controle()).empty());
+}
+
+TEST_F(DatabaseStepsTest, LosingTheServerMidScriptIsAnErrorNotASkip) {
+  logging::TLogQuorvel::SetLogAtualizacaoAtivo(true);
+  const std::string script =
+      "CREATE TABLE t (n INT)^INSERT INTO t VALUES (1)^"
+      "KILL CONNECTION_ID()^INSERT INTO t VALUES (2)^";
+  EXPECT_FALSE(scripts.ExecuteScript("Loja", script, TServerType::stDados, false));
+  logging::TLogQuorvel::FechaLogAtualizacao();
+  logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
+  ASSERT_EQ(ui.lines.size(), 3u);
+  EXPECT_EQ(Strings(ui.lines.begin(), ui.lines.begin() + 2), kScriptError);
+  EXPECT_EQ(Rows("SELECT n FROM t", Dados()), (MariaDbServer::Rows{{"1"}}));
+  EXPECT_EQ(connections.Get(TServerType::stDados), nullptr);
+}
+
+TEST_F(DatabaseStepsTest, LargeStatementsAndScripts) {
+  const std::string big(1024 * 1024, 'x');
+  EXPECT_TRUE(scripts.ExecuteScript(
+      "Loja", "CREATE TABLE t (s LONGTEXT)^INSERT INTO t VALUES ('" + big + "')^",
+      TServerType::stDados, false));
+  EXPECT_EQ(Rows("SELECT LENGTH(s) FROM t", Dados()), (MariaDbServer::Rows{{"1048576"}}));
+}
+
+}  // namespace

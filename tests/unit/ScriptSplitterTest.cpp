@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/ScriptSplitter.h"
+
+namespace {
+
+using Statements = std::vector<std::string>;
+
+TEST(ScriptSplitter, SplitsTrickyScripts) {
+  const struct {
+    const char* what;
+    std::string script;
+    Statements expected;
+  } cases[] = {
+      {"caret separates",
+       "UPDATE a SET x = 1^UPDATE b SET y = 2",
+       {"UPDATE a SET x = 1", "UPDATE b SET y = 2"}},
+      {"semicolon does not",
+       "UPDATE a SET x = 1;UPDATE b SET y = 2",
+       {"UPDATE a SET x = 1;UPDATE b SET y = 2"}},
+      {"SET TERM ; at the start",
+       "SET TERM ;^\nUPDATE a SET x = 1;\nUPDATE b SET y = 2;\n",
+       {"UPDATE a SET x = 1", "UPDATE b SET y = 2"}},
+      {"SET TERM in the middle and back",
+       "UPDATE a^SET TERM ;^UPDATE b;UPDATE c^d;SET TERM ^;UPDATE e^UPDATE f;g",
+       {"UPDATE a", "UPDATE b", "UPDATE c^d", "UPDATE e", "UPDATE f;g"}},
+      {"lower and mixed case, several blanks", "set term ;^a;Set\tTerm   ^;b^c", {"a", "b", "c"}},
+      {"SET TERM after a comment, with a comment after it",
+       "-- switch\nSET TERM ; /* now */^UPDATE a;UPDATE b",
+       {"UPDATE a", "UPDATE b"}},
+      {"no SET TERM without a blank and a separator",
+       "SET TERM^SETTERM ;^SET TERMS ;^UPDATE a;b",
+       {"SET TERM", "SETTERM ;", "SET TERMS ;", "UPDATE a;b"}},
+      {"multi-character separator",
+       "SET TERM $$^SELECT 1 $ 2$$SELECT '$$' $$ SELECT 3^4",
+       {"SELECT 1 $ 2", "SELECT '$$'", "SELECT 3^4"}},
+      {"procedure body with semicolons",
+       "CREATE PROCEDURE p()\nBEGIN\n  DECLARE n INT;\n  SET n = 1;\n  SELECT n;\nEND^CALL p()",
+       {"CREATE PROCEDURE p()\nBEGIN\n  DECLARE n INT;\n  SET n = 1;\n  SELECT n;\nEND",
+        "CALL p()"}},
+      {"single quotes", "SELECT 'a^b'^2", {"SELECT 'a^b'", "2"}},
+      {"double quotes", "SELECT \"a^b\"^2", {"SELECT \"a^b\"", "2"}},
+      {"backticks", "SELECT `a^b`^2", {"SELECT `a^b`", "2"}},
+      {"backslash escapes",
+       "SELECT 'it\\'s ^', \"say \\\"^\\\"\"^2",
+       {"SELECT 'it\\'s ^', \"say \\\"^\\\"\"", "2"}},
+      {"escaped backslash closes the quote", "SELECT 'c:\\\\'^2", {"SELECT 'c:\\\\'", "2"}},
+      {"no backslash escape in backticks", "SELECT `a\\`^2", {"SELECT `a\\`", "2"}},
+      {"doubled quotes",
+       "SELECT 'it''s ^', \"x\"\"^\", `y``^`^2",
+       {"SELECT 'it''s ^', \"x\"\"^\", `y``^`", "2"}},
+      {"dash comment", "SELECT 1 -- not ^ here\n, 2^3", {"SELECT 1 -- not ^ here\n, 2", "3"}},
+      {"dash comment before a tab", "SELECT 1 --\t^\n^3", {"SELECT 1 --\t^", "3"}},
+      {"two dashes without a blank are no comment", "SELECT 5--1^3", {"SELECT 5--1", "3"}},
+      {"hash comment", "SELECT 1 # not ^ here\n^3", {"SELECT 1 # not ^ here", "3"}},
+      {"block comment", "SELECT /* ^ \n ^ */ 1^3", {"SELECT /* ^ \n ^ */ 1", "3"}},
+      {"comment-only statements dropped",
+       "UPDATE a^-- only a note\n^ /* block */ ^# hash^\n^UPDATE b",
+       {"UPDATE a", "UPDATE b"}},
+      {"leading comment kept inside a statement", "-- header\nUPDATE a^", {"-- header\nUPDATE a"}},
+      {"trailing separators and blank lines",
+       "\n\nUPDATE a^^\n  \t^\r\n\nUPDATE b^\n^\n",
+       {"UPDATE a", "UPDATE b"}},
+      {"CRLF script",
+       "UPDATE a\r\n  SET x = 1^\r\nSELECT 1 -- note\r\n^\r\nUPDATE b\r\n  SET y = 2^\r\n",
+       {"UPDATE a\r\n  SET x = 1", "SELECT 1 -- note", "UPDATE b\r\n  SET y = 2"}},
+      {"parameter markers are text",
+       "UPDATE a SET b = :name WHERE c = ':x'^",
+       {"UPDATE a SET b = :name WHERE c = ':x'"}},
+      {"unterminated quote runs to the end",
+       "UPDATE a^UPDATE b SET c = 'x^UPDATE d^",
+       {"UPDATE a", "UPDATE b SET c = 'x^UPDATE d^"}},
+      {"unterminated block comment runs to the end",
+       "UPDATE a /* open ^ UPDATE b^",
+       {"UPDATE a /* open ^ UPDATE b^"}},
+      {"empty script", "", {}},
+      {"whitespace-only script", " \t\r\n\r\n ", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(db::SplitScript(c.script), c.expected) << c.what;
+}
+
+TEST(ScriptSplitter, SplitsLargeGeneratedScript) {
+  constexpr int kCount = 20000;
+  constexpr int kBig = 12345;
+  const auto statement = [](int n) {
+    return "INSERT INTO t VALUES (" + std::to_string(n) + ", 'a^b;c', :p)";
+  };
+  // One statement carries a 1 MB value full of separators.
+  std::string bigValue;
+  for (int k = 0; k < (1 << 18); ++k)
+    bigValue += "x^;\n";
+  const std::string big = "INSERT INTO blob VALUES ('" + bigValue + "')";
+
+  std::string script;
+  for (int n = 0; n < kCount; ++n) {
+    script += n == kBig ? big : statement(n);
+    script += "^\r\n";
+  }
+
+  const auto statements = db::SplitScript(script);
+  ASSERT_EQ(statements.size(), static_cast<std::size_t>(kCount));
+  EXPECT_EQ(statements.front(), statement(0));
+  EXPECT_EQ(statements[kBig - 1], statement(kBig - 1));
+  EXPECT_EQ(statements[kBig], big);
+  EXPECT_EQ(statements[kBig + 1], statement(kBig + 1));
+  EXPECT_EQ(statements.back(), statement(kCount - 1));
+}
+
+}  // namespace
