@@ -1,6 +1,7 @@
 #include "ConsoleUi.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace cli {
 namespace {
@@ -17,8 +18,14 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& err, bool answerYes, bool drawProgress)
-    : out_(out), err_(err), answerYes_(answerYes), drawProgress_(drawProgress) {}
+ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& err, bool answerYes, bool drawProgress,
+                     std::chrono::milliseconds retryPause, int retries)
+    : out_(out),
+      err_(err),
+      answerYes_(answerYes),
+      drawProgress_(drawProgress),
+      retryPause_(retryPause),
+      retries_(retries) {}
 
 void ConsoleUi::AppendLine(const std::string& line) {
   ClearProgress();
@@ -51,6 +58,13 @@ bool ConsoleUi::Confirm(const std::string& text) {
 void ConsoleUi::Error(const std::string& text) {
   ClearProgress();
   err_ << "erro: " << OneLine(text) << '\n';
+}
+
+bool ConsoleUi::RetryAfterError(const std::string& text, int attempt) {
+  Error(text);
+  if (attempt > retries_) return false;
+  std::this_thread::sleep_for(retryPause_);
+  return true;
 }
 
 void ConsoleUi::ClearProgress() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -12,7 +13,8 @@ namespace cli {
 class ConsoleUi final : public app::UiPort {
  public:
   // drawProgress: draw the partial progress on err (only when it is a terminal).
-  ConsoleUi(std::ostream& out, std::ostream& err, bool answerYes, bool drawProgress);
+  ConsoleUi(std::ostream& out, std::ostream& err, bool answerYes, bool drawProgress,
+            std::chrono::milliseconds retryPause = std::chrono::seconds(3), int retries = 5);
 
   void AppendLine(const std::string& line) override;
   void ClearLines() override {}
@@ -20,6 +22,8 @@ class ConsoleUi final : public app::UiPort {
   void Warning(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   void Error(const std::string& text) override;
+  // Nobody can act on the message: it is shown, and tried again a few times seconds apart.
+  bool RetryAfterError(const std::string& text, int attempt) override;
   void SetRunControlsEnabled(bool) override {}
   void ProcessEvents() override {}
   void Terminate() override { terminateRequested_ = true; }
@@ -33,6 +37,8 @@ class ConsoleUi final : public app::UiPort {
   std::ostream& err_;
   bool answerYes_;
   bool drawProgress_;
+  std::chrono::milliseconds retryPause_;
+  int retries_;
   bool progressShown_ = false;
   bool terminateRequested_ = false;
 };

@@ -288,6 +288,12 @@ void TMainForm::Error(const std::string& text) {
   QMessageBox::critical(this, QApplication::applicationName(), Q(text), QMessageBox::Ok);
 }
 
+bool TMainForm::RetryAfterError(const std::string& text, int) {
+  // The box comes back until what it names is set right; dismissing it tries again.
+  Error(text);
+  return true;
+}
+
 void TMainForm::SetRunControlsEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
            cxbAtualizar, cxcbAtualizaBancoDados, cxcbAtualizaPrograma, cxcbAtualizaPDV,

@@ -38,6 +38,7 @@ class TMainForm final : public QWidget, public app::UiPort {
   void Warning(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   void Error(const std::string& text) override;
+  bool RetryAfterError(const std::string& text, int attempt) override;
   void SetRunControlsEnabled(bool enabled) override;
   void ProcessEvents() override;
   void Terminate() override;

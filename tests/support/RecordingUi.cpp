@@ -10,4 +10,9 @@ bool RecordingUi::Confirm(const std::string& text) {
   return answer;
 }
 
+bool RecordingUi::RetryAfterError(const std::string& text, int attempt) {
+  boxes.push_back({Box::Kind::Retry, text});
+  return attempt <= retries;
+}
+
 }  // namespace testsupport

@@ -12,7 +12,7 @@ namespace testsupport {
 class RecordingUi final : public app::UiPort {
  public:
   struct Box {
-    enum class Kind { Warning, Confirm, Error } kind;
+    enum class Kind { Warning, Confirm, Error, Retry } kind;
     std::string text;
   };
 
@@ -25,6 +25,8 @@ class RecordingUi final : public app::UiPort {
   void Warning(const std::string& text) override { boxes.push_back({Box::Kind::Warning, text}); }
   bool Confirm(const std::string& text) override;
   void Error(const std::string& text) override { boxes.push_back({Box::Kind::Error, text}); }
+  // Tries again while retries last, then gives up.
+  bool RetryAfterError(const std::string& text, int attempt) override;
   void SetRunControlsEnabled(bool enabled) override { controlStates.push_back(enabled); }
   void ProcessEvents() override { ++eventRounds; }
   void Terminate() override { terminated = true; }
@@ -34,6 +36,8 @@ class RecordingUi final : public app::UiPort {
   std::vector<Box> boxes;
   // Answers for the next questions, in order; No once they run out.
   std::deque<bool> answers;
+  // How many times an in-use error may be retried before the step gives up.
+  int retries = 0;
   // Every change of the run controls, in order.
   std::vector<bool> controlStates;
   int clears = 0;

@@ -21,6 +21,10 @@ class UiPort {
   virtual void Warning(const std::string& text) = 0;
   virtual bool Confirm(const std::string& text) = 0;
   virtual void Error(const std::string& text) = 0;
+  // An error box that asks the operator to set something right (close a file in use) before
+  // the step tries again; attempt counts from 1. False gives up: an unattended interface
+  // cannot wait for ever.
+  virtual bool RetryAfterError(const std::string& text, int attempt) = 0;
 
   // Disables or enables again, in their order, the controls that could start a second run,
   // change the profile or open the profile dialog: "&Atualizar", the five check boxes, the
