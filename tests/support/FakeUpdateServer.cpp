@@ -42,7 +42,8 @@ struct FakeUpdateServer::Impl {
       for (const auto& [name, value] : request.headers)
         recorded.headers[name] = value;
       requests.push_back(std::move(recorded));
-      const auto it = replies.find(request.path);
+      auto it = replies.find(request.target);
+      if (it == replies.end()) it = replies.find(request.path);
       if (it == replies.end()) {
         response.status = 404;
         return;
@@ -124,9 +125,9 @@ FakeUpdateServer::~FakeUpdateServer() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-void FakeUpdateServer::Reply(const std::string& path, FakeReply reply) {
+void FakeUpdateServer::Reply(const std::string& target, FakeReply reply) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->replies[path] = std::move(reply);
+  impl_->replies[target] = std::move(reply);
 }
 
 std::vector<RecordedRequest> FakeUpdateServer::Requests() const {

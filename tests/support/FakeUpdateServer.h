@@ -45,8 +45,10 @@ class FakeUpdateServer {
   FakeUpdateServer(const FakeUpdateServer&) = delete;
   FakeUpdateServer& operator=(const FakeUpdateServer&) = delete;
 
-  // Sets the reply for a path (without the query), such as "/api/V1/update/ativo".
-  void Reply(const std::string& path, FakeReply reply);
+  // Sets the reply for a path, such as "/api/V1/update/ativo", or, when it holds a "?", for
+  // that exact path and query ("/api/V1/update/nextversao?versaoatual=1.2.5.0"), which wins
+  // over the path's reply.
+  void Reply(const std::string& target, FakeReply reply);
   std::vector<RecordedRequest> Requests() const;
   int Port() const { return port_; }
   // "http(s)://127.0.0.1:PORT"

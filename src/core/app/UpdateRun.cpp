@@ -1,6 +1,8 @@
 #include "app/UpdateRun.h"
 
 #include "dbupdate/Readiness.h"
+#include "dbupdate/VersionUpdate.h"
+#include "text/Text.h"
 
 namespace app {
 
@@ -26,8 +28,7 @@ RunResult UpdateRun::cxbAtualizarClick() {
     // every other failed run does.
     return Close(false);
   }
-  // Names the program packages once their step joins the run.
-  [[maybe_unused]] const std::string versaoDisponivel = api_.maxVersao();
+  const std::string versaoDisponivel = api_.maxVersao();
   if (!dbupdate::CheckDatabase(context_, conexao, true)) return Close(outcome);
   context_.Status("Verificando versão do banco de dados");
   std::string registro;
@@ -36,7 +37,30 @@ RunResult UpdateRun::cxbAtualizarClick() {
     return Close(outcome);
   }
   context_.Status("Versão do banco de dados: " + versao);
+  bool goOn = true;
+  if (context_.choices.AtualizaBancoDados) {
+    goOn = dbupdate::VersionUpdate(context_, connections_, api_)
+               .AtualizaBancoDadosApi(conexao, registro, versao, versaoDisponivel);
+    outcome = goOn;
+    if (goOn) {
+      dbupdate::LeVersaoBanco(context_, connections_, conexao, registro, versao);
+      context_.Status("Versão do banco de dados: " + versao);
+      ReportVersion(registro, versao);
+    }
+  }
   return Close(outcome);
+}
+
+void UpdateRun::ReportVersion(const std::string& registro, const std::string& versao) {
+  // The report never fails the run.
+  try {
+    if (!api_.Atualizado(registro, versao) && api_.LastCode() != 200) {
+      context_.Status(text::Trim(api_.LastMessage()));
+    }
+  } catch (const std::exception&) {
+    context_.Status("Erro ao registrar sua atualização");
+    context_.Status("Refaça a atualização");
+  }
 }
 
 bool UpdateRun::CheckServidorAtualizacaoAtivo(const std::string&) {

@@ -34,6 +34,8 @@ class UpdateRun {
 
  private:
   RunResult Close(bool outcome);
+  // Tells the server which version the installation has reached.
+  void ReportVersion(const std::string& registro, const std::string& versao);
 
   RunContext& context_;
   ProfileList& profiles_;

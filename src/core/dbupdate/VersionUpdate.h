@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "api/ApiQuorvel.h"
+#include "app/RunContext.h"
+#include "dbupdate/DatabaseConnections.h"
+#include "dbupdate/ScriptExecution.h"
+
+namespace dbupdate {
+
+// Brings a profile's databases to the newest published version, one version at a time, then
+// applies the system's definitions for the version reached.
+class VersionUpdate {
+ public:
+  VersionUpdate(app::RunContext& context, DatabaseConnections& connections,
+                api::TApiQuorvel& api)
+      : context_(context), connections_(connections), scripts_(context, connections), api_(api) {}
+
+  // True when the update ran to its end and "atualizar" was set back to 0.
+  bool AtualizaBancoDadosApi(const std::string& AConexao, const std::string& ARegistro,
+                             const std::string& AVersaoDB, const std::string& AVersaoDisponivel);
+
+ private:
+  // The version passes; false when the update must end.
+  bool RunPasses(const std::string& AConexao, const std::string& AVersaoDisponivel,
+                 std::string& registro, std::string& versao);
+  // The definition tables, while their scripts succeed; false when the update must end.
+  bool RunDefinitions(const std::string& AConexao, const std::string& registro,
+                      const std::string& versao);
+  bool RunOnDados(const std::string& AConexao, const std::string& script);
+  // The three lines of an update that the server or its replies ended.
+  bool FailedStep();
+
+  app::RunContext& context_;
+  DatabaseConnections& connections_;
+  ScriptExecution scripts_;
+  api::TApiQuorvel& api_;
+};
+
+}  // namespace dbupdate
