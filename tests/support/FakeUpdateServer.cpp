@@ -50,6 +50,7 @@ struct FakeUpdateServer::Impl {
       }
       reply = it->second;
     }
+    if (reply.before) reply.before();
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers)
       response.set_header(name, value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ struct FakeReply {
   Mode mode = Mode::Whole;
   size_t cutAt = 0;
   std::chrono::milliseconds stallFor{0};
+  // Runs when the request arrives, before the reply is sent (to change the world meanwhile).
+  std::function<void()> before;
 
   static FakeReply Json(const std::string& json, int status = 200);
   static FakeReply Redirect(const std::string& location, int status = 302);

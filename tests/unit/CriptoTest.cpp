@@ -31,10 +31,10 @@ TEST(Cripto, ShiftsTheLow8BitsOfEachCharacter) {
     std::u32string plain;
     std::u32string scrambled;
   } cases[] = {
-      {U"abc123", U"def456"},
+      {U"abc123", U"rstBCD"},
       {U"", U""},
-      {U"\u00FF", U"\u0102"},              // past 255: the reason Decripto does not reduce
-      {U"\u0100\u2603", U"\u0003\u0006"},  // only the low 8 bits count
+      {U"\u00FF", U"\u0110"},              // past 255: the reason Decripto does not reduce
+      {U"\u0100\u2603", U"\u0011\u0014"},  // only the low 8 bits count
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cripto(text::EncodeUtf8(c.plain)), text::EncodeUtf8(c.scrambled));
@@ -42,8 +42,8 @@ TEST(Cripto, ShiftsTheLow8BitsOfEachCharacter) {
 }
 
 TEST(Decripto, WrapsBelowZeroModulo65536) {
-  EXPECT_EQ(Decripto(Char(0)), Char(0xFFFD));
-  EXPECT_EQ(Decripto(Char(2)), Char(0xFFFF));
+  EXPECT_EQ(Decripto(Char(0)), Char(0xFFEF));
+  EXPECT_EQ(Decripto(Char(2)), Char(0xFFF1));
   EXPECT_EQ(Cripto(Decripto(Char(1))), Char(0x0101));  // the round trip holds only one way
 }
 
@@ -61,6 +61,21 @@ TEST(PadLeft, FillsInFrontOrCutsToTheWidth) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(config::PadLeft(c.text, c.width, c.fill), c.expected) << c.text << "/" << c.width;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cripto, NoCharacterBecomesALineBreak) {
+  // A scrambled dump is read back line by line.
+  for (char32_t c = 0; c <= 0xFF; ++c) {
+    const std::u32string scrambled =
+        text::DecodeUtf8(config::Cripto(text::EncodeUtf8(std::u32string(1, c))));
+    ASSERT_EQ(scrambled.size(), 1u);
+    EXPECT_NE(scrambled[0], U'\n') << static_cast<unsigned>(c);
+    EXPECT_NE(scrambled[0], U'\r') << static_cast<unsigned>(c);
   }
 }
 

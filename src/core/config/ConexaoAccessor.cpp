@@ -9,7 +9,7 @@ namespace config {
 namespace {
 
 // The built-in database password, only ever held scrambled (Cripto).
-constexpr std::string_view kSenhaPadrao = "Ty&Yhoprud534<";
+constexpr std::string_view kSenhaPadrao = "b\u00874gv}~\u0080\u0083rCABJ";
 // Replaces the built-in password when set, for installations whose server has another one.
 constexpr const char* kSenhaVariavel = "ATUALIZADOR_DB_PASSWORD";
 

@@ -7,7 +7,9 @@
 namespace config {
 namespace {
 
-constexpr char32_t kShift = 3;
+// Above 13, so that no character scrambles into a line feed or a carriage return: a scrambled
+// dump stays one scrambled line per line.
+constexpr char32_t kShift = 17;
 
 // Codes are UTF-16 units in the ERP, so every result is taken modulo 65536.
 std::string Shift(std::string_view AText, char32_t (*AStep)(char32_t)) {

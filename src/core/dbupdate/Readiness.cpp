@@ -17,9 +17,13 @@ void CreateDatabase(db::Connection& connection, const std::string& name) {
 
 }  // namespace
 
-std::string GetNomeComputador() { return platform::ComputerName(); }
+std::string GetNomeComputador() {
+  return platform::ComputerName();
+}
 
-std::string GetIPLocal() { return platform::LocalIPv4(); }
+std::string GetIPLocal() {
+  return platform::LocalIPv4();
+}
 
 bool CheckDatabase(app::RunContext& context, const std::string& AConexao, bool ACreateDatabase) {
   const db::ConnectionSettings profile = ProfileSettings(AConexao, TServerType::stDados);
@@ -109,7 +113,8 @@ bool ConexoesAtivas(app::RunContext& context, DatabaseConnections& connections,
   if (stations.size() < 2) return false;
   context.Status("ESTAÇÕES CONECTADAS:");
   std::string names;
-  for (const std::string& station : stations) names += station + "\r\n";
+  for (const std::string& station : stations)
+    names += station + "\r\n";
   context.Status(names);
   return true;
 }

@@ -45,8 +45,7 @@ bool VersionUpdate::FailedStep() {
   return false;
 }
 
-bool VersionUpdate::AtualizaBancoDadosApi(const std::string& AConexao,
-                                          const std::string& ARegistro,
+bool VersionUpdate::AtualizaBancoDadosApi(const std::string& AConexao, const std::string& ARegistro,
                                           const std::string& AVersaoDB,
                                           const std::string& AVersaoDisponivel) {
   if (!context_.switches.FIgnorarUsuario && ConexoesAtivas(context_, connections_, AConexao)) {
@@ -132,11 +131,15 @@ bool VersionUpdate::RunPasses(const std::string& AConexao, const std::string& AV
     RunOnDados(AConexao, "SET FOREIGN_KEY_CHECKS = 1");
     const std::string antes = versao;
     LeVersaoBanco(context_, connections_, AConexao, registro, versao);
-    if (goOn && versao == antes) {
-      // Another pass would start from the same version and repeat this one for ever.
-      context_.Status("A versão do banco de dados continua " + versao + " após a atualização para a versão " +
-                      proxima + ".");
-      context_.Status("Atualização do banco de dados interrompida. Entre em contato com o suporte.");
+    if (goOn && (versao.empty() || versao == antes)) {
+      // Another pass would start from an unknown or the same version and repeat for ever.
+      context_.Status(versao.empty() ? "Não foi possível ler a versão do banco de dados após a "
+                                       "atualização para a versão " +
+                                           proxima + "."
+                                     : "A versão do banco de dados continua " + versao +
+                                           " após a atualização para a versão " + proxima + ".");
+      context_.Status(
+          "Atualização do banco de dados interrompida. Entre em contato com o suporte.");
       return false;
     }
     proxima = api_.nextVersao(versao);
@@ -156,7 +159,8 @@ bool VersionUpdate::RunDefinitions(const std::string& AConexao, const std::strin
       nlohmann::json accumulated = nlohmann::json::array();
       nlohmann::json rows;
       while (api_.DownloadControle(registro, versao, table.name, page, rows)) {
-        for (const nlohmann::json& row : rows) accumulated.push_back(row);
+        for (const nlohmann::json& row : rows)
+          accumulated.push_back(row);
         ++page;
       }
       context_.Status("Atualizando " + std::to_string(accumulated.size()) + table.countSuffix);

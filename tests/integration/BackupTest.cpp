@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeClock.h"
+#include "MariaDbServer.h"
+#include "RecordingUi.h"
+#include "RunProgram.h"
+#include "ScopedEnv.h"
+#include "TestInstallation.h"
+#include "config/CriptoU.h"
+#include "config/CustomConfig.h"
+#include "dbupdate/Backup.h"
+#include "dbupdate/BackupDump.h"
+#include "text/Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::MariaDbServer;
+using testsupport::ReadFile;
+using testsupport::ScopedDatabase;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+using Strings = std::vector<std::string>;
+using Box = testsupport::RecordingUi::Box;
+
+const std::string kDumpProbe = std::string(ATUALIZADOR_TEST_DATA) + "/../support/DumpProbe.sh";
+const std::string kCompleted = "-- Dump completed on ";
+const Strings kSucesso = {"Backup dos arquivos", "Backup concluído com sucesso"};
+const Strings kFalha = {"Backup dos arquivos",
+                        "Backup não foi concluído",
+                        " ",
+                        "**** Arquivo dos dados não foi gerado ***",
+                        "**** Arquivo das definições do sistema não foi gerado ****",
+                        " "};
+const Strings kOpcoes = {"--single-transaction", "--routines", "--events", "--triggers",
+                         "--hex-blob"};
+
+// Names in a folder, files and folders, sorted; none when the folder is missing.
+Strings Entries(const std::string& folder) {
+  Strings names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The dumps and work files in a folder.
+Strings Dumps(const std::string& folder) {
+  Strings dumps;
+  for (const std::string& name : Entries(folder)) {
+    if (name.ends_with(".sql") || name.ends_with(".bak")) dumps.push_back(name);
+  }
+  return dumps;
+}
+
+Strings Split(const std::string& text, const std::string& separator) {
+  Strings parts;
+  std::string::size_type start = 0;
+  for (;;) {
+    const std::string::size_type at = text.find(separator, start);
+    parts.push_back(text.substr(start, at - start));
+    if (at == std::string::npos) return parts;
+    start = at + separator.size();
+  }
+}
+
+// Bytes as the Latin-1 characters of the same codes, in UTF-8, and back.
+std::string Latin1(const std::string& bytes) {
+  std::u32string chars;
+  for (const unsigned char byte : bytes)
+    chars.push_back(byte);
+  return text::EncodeUtf8(chars);
+}
+
+std::string Latin1Bytes(const std::string& utf8) {
+  std::string bytes;
+  for (const char32_t c : text::DecodeUtf8(utf8)) {
+    EXPECT_LE(c, 0xFFu) << "not a byte";
+    bytes.push_back(static_cast<char>(c));
+  }
+  return bytes;
+}
+
+// The dump without the line that dates it.
+std::string Undated(const std::string& dump) {
+  const std::string::size_type at = dump.find(kCompleted);
+  EXPECT_NE(at, std::string::npos) << "no completion line";
+  if (at == std::string::npos) return dump;
+  return dump.substr(0, at) + dump.substr(dump.find('\n', at) + 1);
+}
+
+// A profile "Loja" on the test server with both server and port keys of each database, and
+// PathBackup; the clock stands in the minute 2024-03-05 14:07.
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
+    databases.emplace("backup", ScopedDatabase::Databases::kTwo);
+    clock.SetLocal(2024, 3, 5, 14, 7, 59);
+    WriteProfile(Dados(), Controle(), backupRoot.Path());
+    ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));
+  }
+  void TearDown() override { config::Config.reset(); }
+
+  const std::string& Dados() const { return databases->Name(); }
+  const std::string& Controle() const { return databases->SecondName(); }
+  const std::string& Instalacao() const { return installation.Path(); }
+  std::string Pasta() const { return backupRoot.Path() + "202403051407/"; }
+
+  void WriteProfile(const std::string& dados, const std::string& controle,
+                    const std::string& pathBackup) {
+    const std::string host = MariaDbServer::Host();
+    const std::string port = std::to_string(MariaDbServer::Port());
+    WriteFile(Instalacao() + "Quorvel.ini",
+              "[Sistema]\r\nPathBackup=" + pathBackup + "\r\n[Loja]\r\nServidor=" + host +
+                  "\r\nPorta=" + port + "\r\nAlias=" + dados + "\r\nControleServidor=" + host +
+                  "\r\nControlePorta=" + port + "\r\nControleAlias=" + controle + "\r\n");
+  }
+
+  bool RunBackup() { return dbupdate::Backup(context, "Loja", clock); }
+
+  // A dump made with the real tool and the same options, for comparison.
+  static std::string FreshDump(const std::string& database) {
+    const ScopedEnv senha("MYSQL_PWD", MariaDbServer::Password());
+    Strings argv = {
+        "mysqldump", "-h",  MariaDbServer::Host(), "-P", std::to_string(MariaDbServer::Port()),
+        "-u",        "root"};
+    argv.insert(argv.end(), kOpcoes.begin(), kOpcoes.end());
+    argv.push_back(database);
+    const testsupport::ProgramOutput dump = testsupport::RunProgram(argv);
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    return dump.out;
+  }
+
+  testsupport::TestInstallation installation;
+  testsupport::TempDir backupRoot;
+  testsupport::RecordingUi ui;
+  testsupport::FakeClock clock;
+  app::RunContext context{ui, installation.Path()};
+  std::optional<ScopedDatabase> databases;
+};
+
+struct OutcomeCase {
+  std::string name;
+  bool dadosExiste = true;
+  bool controleExiste = true;
+  bool senhaErrada = false;
+  bool pastaImpossivel = false;
+  bool resultado = true;
+  Strings linhas;
+  std::vector<int> percentuais;
+  Strings dumpsGuardados;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BackupOutcomeTest : public BackupTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+// Every pattern matches (Quorvel.ini, b.xml, c.exe, the two libraries): four steps of 14.
+TEST_P(BackupOutcomeTest, LinesProgressAndDumpsKept) {
+  const OutcomeCase& c = GetParam();
+  WriteFile(Instalacao() + "b.xml", "<b/>");
+  WriteFile(Instalacao() + "c.exe", "exe");
+  std::string raiz = backupRoot.Path();
+  if (c.pastaImpossivel) {
+    WriteFile(raiz + "arquivo", "not a folder");
+    raiz += "arquivo/backup/";
+  }
+  WriteProfile(c.dadosExiste ? Dados() : MariaDbServer::UniqueName("ausente"),
+               c.controleExiste ? Controle() : MariaDbServer::UniqueName("ausente"), raiz);
+  std::optional<ScopedEnv> senha;
+  if (c.senhaErrada) senha.emplace("ATUALIZADOR_DB_PASSWORD", "senha-errada");
+
+  EXPECT_EQ(RunBackup(), c.resultado);
+  EXPECT_EQ(ui.lines, c.linhas);
+  EXPECT_EQ(ui.percents, c.percentuais);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(Dumps(raiz + "202403051407/"), c.dumpsGuardados);
+  EXPECT_EQ(Dumps(Instalacao()), Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, BackupOutcomeTest,
+    ::testing::Values(OutcomeCase{.name = "BothDumps",
+                                  .linhas = kSucesso,
+                                  .percentuais = {14, 24, 38, 52, 66, 80, 94, 0},
+                                  .dumpsGuardados = {"controle.sql", "shop.sql"}},
+                      OutcomeCase{.name = "ControlDatabaseMissing",
+                                  .controleExiste = false,
+                                  .linhas = kSucesso,
+                                  .percentuais = {14, 28, 42, 56, 70, 0},
+                                  .dumpsGuardados = {"shop.sql"}},
+                      OutcomeCase{.name = "DataDatabaseMissing",
+                                  .dadosExiste = false,
+                                  .linhas = kSucesso,
+                                  .percentuais = {10, 24, 38, 52, 66, 80, 0},
+                                  .dumpsGuardados = {"controle.sql"}},
+                      OutcomeCase{.name = "WrongPassword",
+                                  .senhaErrada = true,
+                                  .resultado = false,
+                                  .linhas = kFalha,
+                                  .percentuais = {14, 28, 42, 56},
+                                  .dumpsGuardados = {}},
+                      OutcomeCase{.name = "BackupFolderCannotBeMade",
+                                  .pastaImpossivel = true,
+                                  .resultado = false,
+                                  .linhas = kFalha,
+                                  .percentuais = {14, 28, 42, 56},
+                                  .dumpsGuardados = {}}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+
+TEST_F(BackupTest, TheDumpsHoldWhatARestoreNeedsAndTheControlDumpComesBackExactly) {
+  MariaDbServer::Execute(
+      "CREATE TABLE itens (id INT PRIMARY KEY, foto BLOB, dobro INT);"
+      "INSERT INTO itens (id, foto) VALUES (1, X'00FF10');"
+      "CREATE PROCEDURE conta_itens() SELECT COUNT(*) FROM itens;"
+      "CREATE TRIGGER itens_dobro BEFORE INSERT ON itens FOR EACH ROW SET NEW.dobro = NEW.id * 2",
+      Dados());
+  MariaDbServer::Execute(
+      "CREATE TABLE menus (id INT PRIMARY KEY, nome VARCHAR(60)) DEFAULT CHARSET=utf8mb4;"
+      "INSERT INTO menus VALUES (1, 'Ação fiscal: emissão, ü e ÿ'), (2, 'Recibo 🧾 pago');"
+      "CREATE EVENT limpa_menus ON SCHEDULE EVERY 1 DAY DO DELETE FROM menus WHERE id < 0",
+      Controle());
+  ASSERT_TRUE(RunBackup());
+
+  const std::string dados = ReadFile(Pasta() + "shop.sql");
+  for (const char* part : {"CREATE TABLE `itens`", "PROCEDURE `conta_itens`",
+                           "TRIGGER itens_dobro BEFORE INSERT", "0x00FF10"})
+    EXPECT_NE(dados.find(part), std::string::npos) << part;
+
+  const std::string original = FreshDump(Controle());
+  const std::string guardado = ReadFile(Pasta() + "controle.sql");
+  ASSERT_TRUE(guardado.ends_with("\r\n"));
+  const Strings embaralhadas = Split(guardado.substr(0, guardado.size() - 2), "\r\n");
+  const Strings originais = testsupport::Lines(original);
+  ASSERT_EQ(embaralhadas.size(), originais.size());
+  std::string devolvido;
+  for (std::size_t i = 0; i < originais.size(); ++i) {
+    if (!originais[i].starts_with(kCompleted)) {
+      EXPECT_EQ(embaralhadas[i], config::Cripto(Latin1(originais[i]))) << originais[i];
+    }
+    devolvido += Latin1Bytes(config::Decripto(embaralhadas[i])) + "\n";
+  }
+  EXPECT_EQ(Undated(devolvido), Undated(original));
+  for (const char* part :
+       {"Ação fiscal: emissão, ü e ÿ", "Recibo 🧾 pago", "EVENT `limpa_menus`"})
+    EXPECT_NE(devolvido.find(part), std::string::npos) << part;
+}
+
+TEST_F(BackupTest, TheInstallationFilesAreCopiedButNotItsFolders) {
+  const std::string raiz = backupRoot.Path() + "novo/nivel/";
+  WriteProfile(Dados(), Controle(), raiz);
+  for (const char* name : {"b.xml", "c.exe", "D.DLL", "notas.txt", "atualizador"})
+    WriteFile(Instalacao() + name, name);
+  fs::create_directories(Instalacao() + "sub");
+  WriteFile(Instalacao() + "sub/x.ini", "x");
+  fs::create_directory(Instalacao() + "pasta.ini");
+
+  ASSERT_TRUE(RunBackup());
+  const std::string pasta = raiz + "202403051407/";
+  EXPECT_EQ(Entries(pasta), (Strings{"D.DLL", "Quorvel.ini", "b.xml", "c.exe", "controle.sql",
+                                     "libeay32.dll", "shop.sql", "ssleay32.dll"}));
+  EXPECT_EQ(ReadFile(pasta + "D.DLL"), "D.DLL");
+  EXPECT_EQ(ReadFile(pasta + "Quorvel.ini"), ReadFile(Instalacao() + "Quorvel.ini"));
+}
+
+TEST_F(BackupTest, WithoutTheDumpToolOnlyAWarningIsShown) {
+  const ScopedEnv semPath("PATH", "");
+  // Beside the updater but not a program.
+  WriteFile(Instalacao() + "mysqldump", "texto");
+
+  EXPECT_FALSE(RunBackup());
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Warning);
+  EXPECT_EQ(ui.boxes[0].text, "MySQL Dump não encontrado na pasta do atualizador.");
+  EXPECT_TRUE(ui.lines.empty());
+  EXPECT_TRUE(ui.percents.empty());
+  EXPECT_EQ(Entries(backupRoot.Path()), Strings{});
+}
+
+TEST_F(BackupTest, ASecondBackupInTheSameMinuteReplacesTheFirstOnesFiles) {
+  MariaDbServer::Execute(
+      "CREATE TABLE notas (texto VARCHAR(20)); INSERT INTO notas VALUES "
+      "('primeira')",
+      Dados());
+  ASSERT_TRUE(RunBackup());
+  MariaDbServer::Execute("INSERT INTO notas VALUES ('segunda')", Dados());
+  WriteFile(Instalacao() + "Quorvel.ini", ReadFile(Instalacao() + "Quorvel.ini") + "[Nova]\r\n");
+  clock.SetLocal(2024, 3, 5, 14, 7, 0);
+
+  ASSERT_TRUE(RunBackup());
+  EXPECT_EQ(Entries(backupRoot.Path()), Strings{"202403051407"});
+  EXPECT_NE(ReadFile(Pasta() + "shop.sql").find("'segunda'"), std::string::npos);
+  EXPECT_EQ(ReadFile(Pasta() + "Quorvel.ini"), ReadFile(Instalacao() + "Quorvel.ini"));
+  Strings duasVezes = kSucesso;
+  duasVezes.insert(duasVezes.end(), kSucesso.begin(), kSucesso.end());
+  EXPECT_EQ(ui.lines, duasVezes);
+}
+
+TEST_F(BackupTest, ThePasswordReachesTheToolOnlyThroughAPrivateFile) {
+  const std::string probe = Instalacao() + "mysqldump";
+  fs::copy_file(kDumpProbe, probe);
+  fs::permissions(probe, fs::perms::owner_all);
+
+  ASSERT_TRUE(RunBackup());
+  EXPECT_EQ(Dumps(Pasta()), (Strings{"controle.sql", "shop.sql"}));
+  const std::string record = ReadFile(probe + ".args");
+  EXPECT_EQ(record.find(MariaDbServer::Password()), std::string::npos);
+
+  // One block per run: the option file's mode, then the command line, then an empty line.
+  const Strings blocks = Split(record, "\n\n");
+  ASSERT_EQ(blocks.size(), 3u);
+  const std::string option = "--defaults-extra-file=";
+  const std::string databases[] = {Dados(), Controle()};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(databases[i]);
+    const Strings lines = testsupport::Lines(blocks[i]);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "mode=600");
+    // The script's interpreter comes first on its command line.
+    Strings argv(std::find(lines.begin(), lines.end(), probe), lines.end());
+    ASSERT_GE(argv.size(), 2u);
+    ASSERT_TRUE(argv[1].starts_with(option)) << argv[1];
+    const fs::path file = argv[1].substr(option.size());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+    argv[1] = option;
+    Strings expected = {
+        probe, option, "-h", MariaDbServer::Host(), "-P", std::to_string(MariaDbServer::Port()),
+        "-u",  "root"};
+    expected.insert(expected.end(), kOpcoes.begin(), kOpcoes.end());
+    expected.insert(expected.end(), {"--", databases[i]});
+    EXPECT_EQ(argv, expected);
+  }
+}
+
+TEST_F(BackupTest, TheDumpsReachABackupFolderOnAnotherFileSystem) {
+  struct stat instalacao {};
+  struct stat memoria {};
+  if (stat(Instalacao().c_str(), &instalacao) != 0 || stat("/dev/shm", &memoria) != 0 ||
+      instalacao.st_dev == memoria.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  std::optional<testsupport::TempDir> outro;
+  {
+    const ScopedEnv tmp("TMPDIR", "/dev/shm");
+    outro.emplace();
+  }
+  WriteProfile(Dados(), Controle(), outro->Path());
+
+  ASSERT_TRUE(RunBackup());
+  const std::string pasta = outro->Path() + "202403051407/";
+  EXPECT_EQ(Dumps(pasta), (Strings{"controle.sql", "shop.sql"}));
+  EXPECT_NE(ReadFile(pasta + "shop.sql").find(kCompleted), std::string::npos);
+  EXPECT_EQ(Dumps(Instalacao()), Strings{});
+}
+
+TEST_F(BackupTest, AControlDumpThatCannotBeScrambledStopsTheRunWithNoDumpLeft) {
+  // A folder where the work file should go cannot be replaced by it.
+  fs::create_directories(Instalacao() + "controle.bak/ocupado");
+  try {
+    RunBackup();
+    ADD_FAILURE() << "no error raised";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(Instalacao() + "controle.bak"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(Dumps(Instalacao()), Strings{"controle.bak"});
+  EXPECT_TRUE(ui.lines.empty());
+  EXPECT_EQ(ui.percents, (std::vector<int>{14, 24}));
+}
+
+TEST(DumpOptionFileTest, TheToolReadsThePasswordBackExactly) {
+  const Strings senhas = {"Qv#Velmora2019",         "aspas \" e barra \\ no meio",
+                          "  brancos em volta  ",   "termina em barra\\",
+                          "tab\te 'simples' # ; =", "quebra\nde linha\r",
+                          R"(c:\novo\tabela\\)",    "ação"};
+  for (const std::string& senha : senhas) {
+    SCOPED_TRACE(senha);
+    fs::path file;
+    {
+      const dbupdate::DumpOptionFile options(senha);
+      file = options.Path();
+      struct stat info {};
+      ASSERT_EQ(stat(file.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      ASSERT_EQ(stat(file.parent_path().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0700u);
+      const testsupport::ProgramOutput printed = testsupport::RunProgram(
+          {"mysqldump", "--defaults-extra-file=" + file.string(), "--print-defaults"});
+      ASSERT_EQ(printed.exitCode, 0) << printed.err;
+      const std::string::size_type at = printed.out.rfind("--password=");
+      ASSERT_NE(at, std::string::npos) << printed.out;
+      EXPECT_EQ(printed.out.substr(at + std::string("--password=").size()), senha + " \n");
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+  }
+}
+
+}  // namespace
