@@ -115,11 +115,12 @@ TEST_F(UpdateRunTest, AnActiveServerThenTheDatabasesAndTheirVersion) {
   installation.WriteDatabaseProfile("Loja", databases.Name(), databases.SecondName());
   installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
   profiles.ValueChanged("Loja");
+  context.choices.AtualizaPrograma = false;
   const size_t before = installation.Server().Requests().size();
   const auto result = Run();
   const Strings requested = Requested();
   EXPECT_EQ(Strings(requested.begin() + static_cast<long>(before), requested.end()),
-            (Strings{"/api/V1/update/ativo", "/api/V1/update/maxversao"}));
+            (Strings{"/api/V1/list?tipo=64", "/api/V1/update/ativo", "/api/V1/update/maxversao"}));
   // No step for a ticked box has run: the outcome stays false.
   EXPECT_FALSE(result.success);
   EXPECT_EQ(ui.lines, Concat(Concat(kOpening, {"Verificando versão do banco de dados",

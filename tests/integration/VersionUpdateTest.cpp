@@ -18,9 +18,9 @@ using testsupport::ScopedDatabase;
 using testsupport::VersionChain;
 using Strings = std::vector<std::string>;
 
-const char* const kTables[] = {"menudef",        "formdef",        "editdef",
-                               "tabledef",       "fielddef",       "reportdefgeral",
-                               "reportdefperso", "sqldef",         "viewdef"};
+const char* const kTables[] = {"menudef",        "formdef",  "editdef",
+                               "tabledef",       "fielddef", "reportdefgeral",
+                               "reportdefperso", "sqldef",   "viewdef"};
 const Strings kTableLines = {"Baixando menus...",
                              "Atualizando 3 menus...",
                              "Baixando janelas...",
@@ -56,8 +56,7 @@ Strings PassLines(const std::string& version) {
 }
 
 Strings ClosingLines(const std::string& version) {
-  return {".", ".", "Atualização da personalização da versão " + version + " concluída", ".",
-          "."};
+  return {".", ".", "Atualização da personalização da versão " + version + " concluída", ".", "."};
 }
 
 const Strings kOpening = {"IGNORANDO O BACKUP ANTES DE ATUALIZAR O BANCO DE DADOS", "",
@@ -70,9 +69,10 @@ class VersionUpdateTest : public ::testing::Test {
   void SetUp() override {
     if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
     databases.emplace("versoes", ScopedDatabase::Databases::kTwo);
-    MariaDbServer::Execute(
-        "ALTER DATABASE " + Dados() + " CHARACTER SET latin1 COLLATE latin1_swedish_ci; "
-        "ALTER DATABASE " + Controle() + " CHARACTER SET latin1 COLLATE latin1_swedish_ci");
+    MariaDbServer::Execute("ALTER DATABASE " + Dados() +
+                           " CHARACTER SET latin1 COLLATE latin1_swedish_ci; "
+                           "ALTER DATABASE " +
+                           Controle() + " CHARACTER SET latin1 COLLATE latin1_swedish_ci");
     MariaDbServer::Execute(
         "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES "
         "('REG-9'); CREATE TABLE tbl_versao (versao VARCHAR(20), atualizar INT); INSERT INTO "
@@ -96,9 +96,10 @@ class VersionUpdateTest : public ::testing::Test {
     return MariaDbServer::Query("SELECT versao, atualizar FROM tbl_versao", Dados());
   }
   std::string Charset(const std::string& database) {
-    return MariaDbServer::Query("SELECT default_character_set_name FROM "
-                                "information_schema.schemata WHERE schema_name = '" +
-                                database + "'")
+    return MariaDbServer::Query(
+               "SELECT default_character_set_name FROM "
+               "information_schema.schemata WHERE schema_name = '" +
+               database + "'")
         .at(0)
         .at(0);
   }
@@ -133,8 +134,9 @@ TEST_F(VersionUpdateTest, TwoPassesThenTheDefinitionsOfTheVersionReached) {
                              ClosingLines("1.2.7.0")));
   EXPECT_EQ(Version(), (MariaDbServer::Rows{{"1.2.7.0", "0"}}));
   for (const char* version : {"1.2.6.0", "1.2.7.0"}) {
-    EXPECT_EQ(MariaDbServer::Query("SELECT COUNT(*) FROM " + VersionChain::TableOf(version), Dados()),
-              (MariaDbServer::Rows{{"2"}}));
+    EXPECT_EQ(
+        MariaDbServer::Query("SELECT COUNT(*) FROM " + VersionChain::TableOf(version), Dados()),
+        (MariaDbServer::Rows{{"2"}}));
   }
   // The three pages ran together on the control database; the fourth reply ended the paging.
   EXPECT_EQ(MariaDbServer::Query("SELECT nome FROM menudef ORDER BY nome", Controle()),
@@ -180,15 +182,17 @@ TEST_F(VersionUpdateTest, NoAvailableVersionStopsBeforeAnything) {
 
 TEST_F(VersionUpdateTest, ARefusedDefinitionPageIsNotAnError) {
   chain.Step("1.2.5.0", "1.2.7.0");
-  installation.Reply("update/scriptcontrole?registro=REG-9&versao=1.2.7.0&tabela=menudef&current_page=1",
-                     FakeReply::Json("{}", 500));
+  installation.Reply(
+      "update/scriptcontrole?registro=REG-9&versao=1.2.7.0&tabela=menudef&current_page=1",
+      FakeReply::Json("{}", 500));
   chain.Definitions("REG-9", "1.2.7.0", "formdef", {{"INSERT INTO menudef VALUES ('f')^"}});
   EXPECT_TRUE(Update());
   const Strings expected = {"Baixando menus...", "Atualizando 0 menus...", "Baixando janelas...",
                             "Atualizando 1 janelas..."};
   const auto at = std::search(ui.lines.begin(), ui.lines.end(), expected.begin(), expected.end());
   EXPECT_NE(at, ui.lines.end());
-  EXPECT_EQ(MariaDbServer::Query("SELECT nome FROM menudef", Controle()), (MariaDbServer::Rows{{"f"}}));
+  EXPECT_EQ(MariaDbServer::Query("SELECT nome FROM menudef", Controle()),
+            (MariaDbServer::Rows{{"f"}}));
 }
 
 TEST_F(VersionUpdateTest, UnreadableServerRepliesEndTheUpdateWithAtualizarStillSet) {
@@ -207,8 +211,7 @@ TEST_F(VersionUpdateTest, UnreadableServerRepliesEndTheUpdateWithAtualizarStillS
          installation.Reply("update/scriptlist?versao=1.2.7.0",
                             FakeReply::Json(R"({"data":{"comando":"x"}})"));
        }},
-      {"an empty next version",
-       [](auto&, auto& chain) { chain.Next("1.2.5.0", ""); }},
+      {"an empty next version", [](auto&, auto& chain) { chain.Next("1.2.5.0", ""); }},
   };
   for (const auto& c : cases) {
     ui.lines.clear();
@@ -250,7 +253,8 @@ TEST_F(VersionUpdateTest, AFailingDefinitionScriptSkipsTheRemainingTables) {
   chain.Definitions("REG-9", "1.2.7.0", "formdef", {{"INSERT INTO menudef VALUES ('f')^"}});
   EXPECT_TRUE(Update());
   EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "Baixando janelas..."), 0);
-  EXPECT_EQ(ui.lines[ui.lines.size() - 3], "Atualização da personalização da versão 1.2.7.0 concluída");
+  EXPECT_EQ(ui.lines[ui.lines.size() - 3],
+            "Atualização da personalização da versão 1.2.7.0 concluída");
   EXPECT_EQ(Version(), (MariaDbServer::Rows{{"1.2.7.0", "0"}}));
 }
 

@@ -10,8 +10,9 @@ namespace testsupport {
 
 // An installation folder wired to its own fake update server: "Quorvel.ini" whose "Server"
 // is the fake server's API, the two start-up libraries present, the vendor web address and
-// the user settings pointing at private places. The server answers the start-up requests:
-// the updater's own version (no self-update) and kVersaoDisponivel.
+// the user settings pointing at private places. The server answers the start-up requests
+// (the updater's own version, so no self-update, and kVersaoDisponivel) and lists essential
+// files that are all in place.
 class TestInstallation {
  public:
   static constexpr const char* kVersaoDisponivel = "1.2.7.0";

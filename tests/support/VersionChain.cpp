@@ -8,7 +8,8 @@ namespace {
 std::string Data(const std::vector<std::string>& comandos, bool morePages) {
   nlohmann::json reply;
   reply["data"] = nlohmann::json::array();
-  for (const std::string& comando : comandos) reply["data"].push_back({{"comando", comando}});
+  for (const std::string& comando : comandos)
+    reply["data"].push_back({{"comando", comando}});
   reply["morepages"] = morePages;
   return reply.dump();
 }
@@ -52,8 +53,8 @@ void VersionChain::Definitions(const std::string& registro, const std::string& v
   for (size_t page = 0; page <= pages.size(); ++page) {
     const std::string target = "update/scriptcontrole?registro=" + registro + "&versao=" + versao +
                                "&tabela=" + tabela + "&current_page=" + std::to_string(page + 1);
-    installation_.Reply(target, FakeReply::Json(page < pages.size() ? Data(pages[page], true)
-                                                                    : Data({}, false)));
+    installation_.Reply(
+        target, FakeReply::Json(page < pages.size() ? Data(pages[page], true) : Data({}, false)));
   }
 }
 

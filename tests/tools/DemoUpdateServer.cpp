@@ -34,6 +34,8 @@ int main() {
                FakeReply::Json(std::string(R"({"versao":")") + app::kVersaoAtualizador + "\"}"));
   server.Reply("/api/V1/update/ativo", FakeReply::Json(R"({"ativo":true})"));
   server.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
+  server.Reply("/api/V1/list",
+               FakeReply::Json(R"([{"name":"libeay32.dll","path":"libs/libeay32.dll","file_size":13}])"));
 
   std::signal(SIGTERM, RequestStop);
   std::signal(SIGINT, RequestStop);

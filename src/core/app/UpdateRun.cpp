@@ -2,6 +2,8 @@
 
 #include "dbupdate/Readiness.h"
 #include "dbupdate/VersionUpdate.h"
+#include "files/EssentialFiles.h"
+#include "files/ProgramUpdate.h"
 #include "text/Text.h"
 
 namespace app {
@@ -22,6 +24,7 @@ RunResult UpdateRun::cxbAtualizarClick() {
   context_.Ui().SetRunControlsEnabled(false);
 
   bool outcome = false;
+  if (!files::CheckEssentialFiles(context_, api_)) return Close(outcome);
   if (!CheckServidorAtualizacaoAtivo(conexao)) {
     context_.Status("Servidor de atualização não está ativo");
     // Ending here with the controls disabled would leave only "&Sair"; the run closes as
@@ -47,6 +50,19 @@ RunResult UpdateRun::cxbAtualizarClick() {
       context_.Status("Versão do banco de dados: " + versao);
       ReportVersion(registro, versao);
     }
+  }
+  const UpdateChoices& choices = context_.choices;
+  // The packages are named by the version the database has now, not by the newest one.
+  if (choices.AtualizaPrograma && !versaoDisponivel.empty() && goOn) {
+    outcome = files::AtualizaPrograma(context_, api_, conexao, versao);
+  }
+  if (choices.AtualizaPDV && !versaoDisponivel.empty() && goOn) {
+    outcome = files::AtualizaPDV(context_, api_, versao);
+  }
+  if (choices.SchemasNFe && goOn) outcome = files::AtualizaSchemasNFe(context_, api_);
+  if (choices.SchemasNFSe && goOn) {
+    outcome = files::AtualizaSchemasNFSe(context_, api_);
+    if (outcome) outcome = files::AtualizaLogoNFSe(context_, api_);
   }
   return Close(outcome);
 }

@@ -13,4 +13,7 @@ std::string ComputerName();
 // resolver's loopback address; empty when it has none.
 std::string LocalIPv4();
 
+// Whether the machine runs a 64-bit system (the essential files differ by word size).
+bool MachineIs64Bit();
+
 }  // namespace platform

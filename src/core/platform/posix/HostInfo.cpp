@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netdb.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <climits>
@@ -70,6 +71,13 @@ std::string LocalIPv4() {
   // Many systems resolve their own name to a loopback address, which no other station sees.
   const std::string interface = InterfaceIPv4();
   return interface.empty() ? first : interface;
+}
+
+bool MachineIs64Bit() {
+  utsname name{};
+  if (uname(&name) != 0) return sizeof(void*) == 8;
+  const std::string machine = name.machine;
+  return machine.find("64") != std::string::npos || machine == "s390x";
 }
 
 }  // namespace platform

@@ -1,0 +1,105 @@
+#include "files/EssentialFiles.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "api/JsonReply.h"
+#include "files/TempFileSink.h"
+#include "platform/Components.h"
+#include "platform/HostInfo.h"
+
+namespace files {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// Only a name that stays inside the installation folder may come from the server's list.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos && name.find(':') == std::string::npos;
+}
+
+bool NeedsFetching(const nlohmann::json& entry, const std::string& name, const std::string& local) {
+  // The update server's own TLS libraries are never replaced from the list.
+  if (name == "libeay32.dll" || name == "ssleay32.dll") return false;
+  if (!Exists(local)) return true;
+  const nlohmann::json& size = api::RequireMember(entry, "file_size", "list");
+  if (!size.is_number_integer()) throw api::ReplyError("Resposta inválida do servidor (list): file_size");
+  std::error_code ec;
+  return fs::file_size(local, ec) != size.get<std::uintmax_t>() || ec;
+}
+
+// Copies a library into the component folder (when not there yet) and registers it.
+void CopyLibrary(app::RunContext& context, const std::string& folder, const std::string& name) {
+  const std::string target = folder + name;
+  if (Exists(target)) return;
+  context.Status("Copiando arquivo: " + target);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::copy_file(context.PathSistema() + name, target, fs::copy_options::overwrite_existing, ec);
+}
+
+void Register(app::RunContext& context, const std::string& path) {
+  if (platform::RegisterComponent(path)) context.Status("DLL Registrada: " + path);
+}
+
+}  // namespace
+
+bool CheckEssentialFiles(app::RunContext& context, api::TApiQuorvel& api) {
+  bool result = false;
+  const auto list = api.List(platform::MachineIs64Bit() ? "64" : "32");
+  if (api.LastCode() != 200 || !list) {
+    context.Status(api.LastMessage());
+    return false;
+  }
+  for (const nlohmann::json& entry : *list) {
+    const std::string name = api::RequireText(entry, "name", "list");
+    if (!IsPlainFileName(name)) {
+      context.Status("Nome de arquivo inválido na lista de arquivos essenciais: " + name);
+      result = false;
+      continue;
+    }
+    const std::string local = context.PathSistema() + name;
+    if (NeedsFetching(entry, name, local)) {
+      context.Status("Download do arquivo: " + name);
+      try {
+        TempFileSink sink(local);
+        api.Download(api::RequireText(entry, "path", "list"), sink);
+        if (api.LastCode() != 200) {
+          context.Status(api.LastMessage());
+          return result;
+        }
+        if (sink.Size() > 0) sink.Commit();
+      } catch (const std::exception& error) {
+        context.Status("Erro no download dos arquivos essenciais");
+        context.Status(error.what());
+        result = false;
+        continue;
+      }
+    }
+    result = true;
+  }
+  if (context.choices.SchemasNFe || context.choices.SchemasNFSe) RegistrarCapicom(context);
+  return result;
+}
+
+bool RegistrarCapicom(app::RunContext& context) {
+  const std::string folder = platform::ComponentFolder();
+  const std::string& path = context.PathSistema();
+  if (Exists(path + "capicom.dll")) {
+    CopyLibrary(context, folder, "capicom.dll");
+    Register(context, folder + "capicom.dll");
+  }
+  if (!Exists(path + "msxml5.dll")) return true;
+  CopyLibrary(context, folder, "msxml5.dll");
+  if (Exists(path + "msxml5r.dll")) CopyLibrary(context, folder, "msxml5r.dll");
+  Register(context, folder + "msxml5.dll");
+  return true;
+}
+
+}  // namespace files

@@ -1,0 +1,35 @@
+#include "files/Package.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "files/Descompacta.h"
+#include "files/TempFileSink.h"
+
+namespace files {
+
+bool BaixaPacote(app::RunContext& context, api::TApiQuorvel& api, const std::string& ARemoto,
+                 const std::string& AArquivo, const std::string& ADestino) {
+  const std::string local = context.PathSistema() + AArquivo;
+  TempFileSink sink(local);
+  api.Download(ARemoto, sink);
+  if (api.LastCode() != 200) {
+    context.Status(api.LastMessage());
+    return false;
+  }
+  if (sink.Size() == 0) {
+    context.Status("Arquivo não baixado: \"" + AArquivo + "\"");
+    return false;
+  }
+  try {
+    sink.Commit();
+  } catch (const std::exception&) {
+    context.Status("Falha ao salvar o arquivo \"" + AArquivo + "\"");
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(local, ec)) return false;
+  return DescompactaArquivo(context, local, ADestino);
+}
+
+}  // namespace files

@@ -1,0 +1,18 @@
+#include "platform/Components.h"
+
+#include "platform/SystemPaths.h"
+
+namespace platform {
+
+std::string ComponentFolder() {
+  std::string data = Environment("XDG_DATA_HOME");
+  if (data.empty()) {
+    const std::string home = Environment("HOME");
+    data = (home.empty() ? std::string() : WithTrailingSeparator(home)) + ".local/share";
+  }
+  return WithTrailingSeparator(data) + "Velmora/Quorvel/componentes/";
+}
+
+bool RegisterComponent(const std::string&) { return false; }
+
+}  // namespace platform
