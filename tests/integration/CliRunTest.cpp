@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
 #include "Xvfb.h"
+#include "ZipBuilder.h"
 
 namespace {
 
@@ -77,12 +79,11 @@ TEST_F(CliRunTest, MissingDatabasesAreCreatedWithYes) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "pergunta: Banco de dados não existe. Deseja criá-lo? [s/N] s\n");
   // The new databases hold no version yet.
-  EXPECT_EQ(Lines(r.out),
-            Concat(Concat(startupLines, kOpening),
-                   Concat({"Criando o banco de dados: " + dados,
-                           "Criando o banco de dados: " + controle, "Bancos criados",
-                           "Verificando versão do banco de dados"},
-                          kErrorClosing)));
+  EXPECT_EQ(Lines(r.out), Concat(Concat(startupLines, kOpening),
+                                 Concat({"Criando o banco de dados: " + dados,
+                                         "Criando o banco de dados: " + controle, "Bancos criados",
+                                         "Verificando versão do banco de dados"},
+                                        kErrorClosing)));
   EXPECT_TRUE(Requested("/api/V1/update/ativo"));
 }
 
@@ -101,6 +102,30 @@ TEST_F(CliRunTest, ANewerUpdaterReplacesTheDesktopProgramAndTheRunGoesOn) {
                      "Salvando arquivo baixado..."}));
   EXPECT_EQ(out.back(), kErrorClosing.back());
   EXPECT_EQ(testsupport::ReadFile(installation.Path() + "atualizador"), program.body);
+}
+
+TEST_F(CliRunTest, SchemaPackagesAreInstalledAndTheRunSucceeds) {
+  if (!testsupport::MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture";
+  testsupport::ScopedDatabase databases("cli_nfe", testsupport::ScopedDatabase::Databases::kTwo);
+  testsupport::MariaDbServer::Execute(
+      "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES ('R'); "
+      "CREATE TABLE tbl_versao (versao VARCHAR(20)); INSERT INTO tbl_versao VALUES ('1.2.5.0')",
+      databases.Name());
+  installation.WriteDatabaseProfile("Loja", databases.Name(), databases.SecondName());
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+  testsupport::ZipBuilder zip;
+  zip.Add({.name = "v4/nfe.xsd", .data = "<xsd/>"});
+  FakeReply package;
+  package.body = zip.Build();
+  package.contentType = "application/zip";
+  installation.Reply("download", package);
+  const auto r = Cli({"--profile", "Loja", "--no-program", "--nfe"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const Strings out = Lines(r.out);
+  EXPECT_NE(std::find(out.begin(), out.end(), "Baixando arquivos NFe..."), out.end());
+  EXPECT_EQ(out.back(), "Atualização concluída com sucesso.");
+  EXPECT_EQ(testsupport::ReadFile(installation.Path() + "nfe/schemas/v4/nfe.xsd"), "<xsd/>");
+  EXPECT_FALSE(std::filesystem::exists(installation.Path() + "nfe.zip"));
 }
 
 struct CloseDisplay {

@@ -43,7 +43,8 @@ class DatabaseStepsTest : public ::testing::Test {
     MariaDbServer::Execute(
         "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES "
         "('REG-1'); CREATE TABLE tbl_versao (versao VARCHAR(20), atualizar INT DEFAULT 0); " +
-            (versao.empty() ? std::string() : "INSERT INTO tbl_versao (versao) VALUES ('" + versao + "')"),
+            (versao.empty() ? std::string()
+                            : "INSERT INTO tbl_versao (versao) VALUES ('" + versao + "')"),
         Dados());
   }
 
@@ -73,9 +74,11 @@ TEST_F(DatabaseStepsTest, AMissingControlDatabaseIsCreatedOnYes) {
   EXPECT_EQ(ui.boxes[0].text, "Banco de dados não existe. Deseja criá-lo?");
   EXPECT_EQ(ui.lines, (Strings{"Criando o banco de dados: " + Dados(),
                                "Criando o banco de dados: " + controle, "Bancos criados"}));
-  const auto charset = Rows("SELECT default_character_set_name, default_collation_name FROM "
-                            "information_schema.schemata WHERE schema_name = '" + controle + "'",
-                            "");
+  const auto charset = Rows(
+      "SELECT default_character_set_name, default_collation_name FROM "
+      "information_schema.schemata WHERE schema_name = '" +
+          controle + "'",
+      "");
   MariaDbServer::Execute("DROP DATABASE IF EXISTS " + controle);
   ASSERT_EQ(charset.size(), 1u);
   EXPECT_EQ(charset[0], (std::vector<std::string>{"utf8mb4", "utf8mb4_unicode_ci"}));
@@ -103,8 +106,9 @@ TEST_F(DatabaseStepsTest, ANameThatIsNotPlainIsCreatedExactlyAsNamed) {
 }
 
 TEST_F(DatabaseStepsTest, AnUnreachableServerIsReported) {
-  testsupport::WriteFile(installation.Path() + "Quorvel.ini",
-            "[Sistema]\r\n[Loja]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=a\r\nControleAlias=b\r\n");
+  testsupport::WriteFile(
+      installation.Path() + "Quorvel.ini",
+      "[Sistema]\r\n[Loja]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=a\r\nControleAlias=b\r\n");
   EXPECT_FALSE(dbupdate::CheckDatabase(context, "Loja", true));
   ASSERT_FALSE(ui.lines.empty());
   EXPECT_EQ(ui.lines[0].rfind("Erro na conexão de banco de dados: ", 0), 0u);
@@ -171,7 +175,8 @@ TEST_F(DatabaseStepsTest, ScriptsRunStatementByStatementWithProgress) {
   EXPECT_EQ(connections.Get(TServerType::stDados), nullptr);
 
   ui.percents.clear();
-  EXPECT_TRUE(scripts.ExecuteScript("Loja", "INSERT INTO t VALUES (6)", TServerType::stDados, true));
+  EXPECT_TRUE(
+      scripts.ExecuteScript("Loja", "INSERT INTO t VALUES (6)", TServerType::stDados, true));
   EXPECT_EQ(ui.percents, (std::vector<int>{0, 0}));
   ui.percents.clear();
   EXPECT_TRUE(scripts.ExecuteScript("Loja", "DO 1^DO 2", TServerType::stDados, false));
@@ -193,11 +198,11 @@ TEST_F(DatabaseStepsTest, ThePlaceholderNamesTheDatabaseOfTheConnection) {
   EXPECT_TRUE(scripts.ExecuteScript(
       "Loja", "ALTER DATABASE %database% CHARACTER SET latin1 COLLATE latin1_swedish_ci^",
       TServerType::stControle, false));
-  const auto charset = Rows("SELECT schema_name, default_character_set_name FROM "
-                            "information_schema.schemata WHERE schema_name IN ('" +
-                                Dados() + "', '" + Controle() + "') ORDER BY schema_name = '" +
-                                Controle() + "'",
-                            "");
+  const auto charset = Rows(
+      "SELECT schema_name, default_character_set_name FROM "
+      "information_schema.schemata WHERE schema_name IN ('" +
+          Dados() + "', '" + Controle() + "') ORDER BY schema_name = '" + Controle() + "'",
+      "");
   ASSERT_EQ(charset.size(), 2u);
   EXPECT_EQ(charset[0][1], "utf8mb4");
   EXPECT_EQ(charset[1][1], "latin1");
@@ -205,8 +210,8 @@ TEST_F(DatabaseStepsTest, ThePlaceholderNamesTheDatabaseOfTheConnection) {
 
 TEST_F(DatabaseStepsTest, EmptyScriptsAndArrays) {
   EXPECT_FALSE(scripts.ExecuteScript("Loja", "", TServerType::stDados, false));
-  EXPECT_FALSE(scripts.ExecuteScriptJson("Loja", nlohmann::json::array(), TServerType::stDados,
-                                         false));
+  EXPECT_FALSE(
+      scripts.ExecuteScriptJson("Loja", nlohmann::json::array(), TServerType::stDados, false));
   EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", nlohmann::json::parse(R"([{"comando":""}])"),
                                         TServerType::stDados, false));
   EXPECT_TRUE(ui.lines.empty());

@@ -83,9 +83,23 @@ TEST_F(DbConnectionTest, FailuresToConnectAreText) {
     const char* what;
     db::ConnectionSettings settings;
   } cases[] = {
-      {"wrong password", [] { auto s = Fixture(); s.password = "errada"; return s; }()},
-      {"closed port", [] { auto s = Fixture(); s.port = 1; return s; }()},
-      {"unknown database", [] { auto s = Fixture("nao_existe_xyz"); return s; }()},
+      {"wrong password",
+       [] {
+         auto s = Fixture();
+         s.password = "errada";
+         return s;
+       }()},
+      {"closed port",
+       [] {
+         auto s = Fixture();
+         s.port = 1;
+         return s;
+       }()},
+      {"unknown database",
+       [] {
+         auto s = Fixture("nao_existe_xyz");
+         return s;
+       }()},
   };
   for (const auto& c : cases) {
     db::Connection failing;

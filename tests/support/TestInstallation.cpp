@@ -17,7 +17,8 @@ TestInstallation::TestInstallation()
   Reply("update/maxversao",
         FakeReply::Json(std::string(R"({"versao":")") + kVersaoDisponivel + "\"}"));
   // The essential files are in place: the one listed is never fetched.
-  Reply("list", FakeReply::Json(R"([{"name":"libeay32.dll","path":"libs/libeay32.dll","file_size":3}])"));
+  Reply("list",
+        FakeReply::Json(R"([{"name":"libeay32.dll","path":"libs/libeay32.dll","file_size":3}])"));
 }
 
 void TestInstallation::WriteIni(const std::string& profiles) {

@@ -40,9 +40,13 @@ Connection::Connection() : handle_(std::make_unique<Handle>()) {}
 
 Connection::~Connection() = default;
 
-bool Connection::Connected() const { return handle_->mysql != nullptr; }
+bool Connection::Connected() const {
+  return handle_->mysql != nullptr;
+}
 
-void Connection::Disconnect() { handle_->mysql.reset(); }
+void Connection::Disconnect() {
+  handle_->mysql.reset();
+}
 
 bool Connection::Fail() {
   if (handle_->mysql) {
@@ -72,7 +76,8 @@ bool Connection::Connect(const ConnectionSettings& settings) {
   if (!settings.characterSet.empty()) {
     optionsSet = mysql_options(h, MYSQL_SET_CHARSET_NAME, settings.characterSet.c_str()) == 0;
   }
-  if (optionsSet && settings.compress) optionsSet = mysql_options(h, MYSQL_OPT_COMPRESS, nullptr) == 0;
+  if (optionsSet && settings.compress)
+    optionsSet = mysql_options(h, MYSQL_OPT_COMPRESS, nullptr) == 0;
   // A connection that is lost must fail the statement, never be renewed behind our back.
   const my_bool noReconnect = 0;
   if (optionsSet) optionsSet = mysql_options(h, MYSQL_OPT_RECONNECT, &noReconnect) == 0;
@@ -97,7 +102,9 @@ bool Connection::Connect(const ConnectionSettings& settings) {
   return true;
 }
 
-bool Connection::Reconnect() { return Connect(settings_); }
+bool Connection::Reconnect() {
+  return Connect(settings_);
+}
 
 bool Connection::Ping() {
   if (!handle_->mysql) return false;
@@ -129,7 +136,8 @@ bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* aff
       if (first && result) {
         const unsigned count = mysql_num_fields(rows.get());
         const MYSQL_FIELD* fields = mysql_fetch_fields(rows.get());
-        for (unsigned i = 0; i < count; ++i) result->columns_.emplace_back(fields[i].name);
+        for (unsigned i = 0; i < count; ++i)
+          result->columns_.emplace_back(fields[i].name);
         while (MYSQL_ROW row = mysql_fetch_row(rows.get())) {
           const unsigned long* lengths = mysql_fetch_lengths(rows.get());
           ResultSet::Row values;

@@ -13,8 +13,7 @@ namespace dbupdate {
 // applies the system's definitions for the version reached.
 class VersionUpdate {
  public:
-  VersionUpdate(app::RunContext& context, DatabaseConnections& connections,
-                api::TApiQuorvel& api)
+  VersionUpdate(app::RunContext& context, DatabaseConnections& connections, api::TApiQuorvel& api)
       : context_(context), connections_(connections), scripts_(context, connections), api_(api) {}
 
   // True when the update ran to its end and "atualizar" was set back to 0.

@@ -29,7 +29,8 @@ bool NeedsFetching(const nlohmann::json& entry, const std::string& name, const s
   if (name == "libeay32.dll" || name == "ssleay32.dll") return false;
   if (!Exists(local)) return true;
   const nlohmann::json& size = api::RequireMember(entry, "file_size", "list");
-  if (!size.is_number_integer()) throw api::ReplyError("Resposta inválida do servidor (list): file_size");
+  if (!size.is_number_integer())
+    throw api::ReplyError("Resposta inválida do servidor (list): file_size");
   std::error_code ec;
   return fs::file_size(local, ec) != size.get<std::uintmax_t>() || ec;
 }

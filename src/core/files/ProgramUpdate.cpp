@@ -36,8 +36,7 @@ bool InstallSchemas(app::RunContext& context, api::TApiQuorvel& api, const char*
 }  // namespace
 
 void CriaAtalho(const std::string& ANome, const std::string& AArquivo, int ALocal) {
-  const std::string folder =
-      ALocal == 1 ? platform::AutostartFolder() : platform::DesktopFolder();
+  const std::string folder = ALocal == 1 ? platform::AutostartFolder() : platform::DesktopFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::string path =
@@ -48,9 +47,9 @@ void CriaAtalho(const std::string& ANome, const std::string& AArquivo, int ALoca
 
 bool AtualizaPrograma(app::RunContext& context, api::TApiQuorvel& api, const std::string&,
                       std::string AVersao) {
-  const bool installed = InstallProgram(context, api, std::move(AVersao),
-                                        "Baixando o programa Quorvel...", "Quorvel.zip",
-                                        "Quorvel.exe");
+  const bool installed =
+      InstallProgram(context, api, std::move(AVersao), "Baixando o programa Quorvel...",
+                     "Quorvel.zip", "Quorvel.exe");
   if (installed) {
     CriaAtalho("Velmora Quorvel", context.PathSistema() + "Quorvel.exe", 0);
     if (Exists(context.PathSistema() + "atualizador")) {

@@ -10,8 +10,8 @@ namespace files {
 // Installs the ERP program's build of AVersao (the server's newest when blank) over the
 // installation folder; true when "Quorvel.exe" is there afterwards. Makes the desktop
 // launchers of the program and of the updater when missing.
-bool AtualizaPrograma(app::RunContext& context, api::TApiQuorvel& api,
-                      const std::string& AConexao, std::string AVersao);
+bool AtualizaPrograma(app::RunContext& context, api::TApiQuorvel& api, const std::string& AConexao,
+                      std::string AVersao);
 
 // The same for the point-of-sale program "Caixa.exe".
 bool AtualizaPDV(app::RunContext& context, api::TApiQuorvel& api, std::string AVersao);

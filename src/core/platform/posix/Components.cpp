@@ -13,6 +13,8 @@ std::string ComponentFolder() {
   return WithTrailingSeparator(data) + "Velmora/Quorvel/componentes/";
 }
 
-bool RegisterComponent(const std::string&) { return false; }
+bool RegisterComponent(const std::string&) {
+  return false;
+}
 
 }  // namespace platform

@@ -67,17 +67,27 @@ std::string DesktopFolder() {
   return WithTrailingSeparator(folder);
 }
 
-std::string AutostartFolder() { return WithTrailingSeparator(UserConfigHome() + "/autostart"); }
+std::string AutostartFolder() {
+  return WithTrailingSeparator(UserConfigHome() + "/autostart");
+}
 
 bool WriteLauncher(const std::string& path, const std::string& name, const std::string& program) {
   const std::string folder = FolderOf(program);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" << EntryValue(name) << "\n"
-         "Comment=" << EntryValue(name) << "\n"
-         "Exec=" << EntryValue(ExecQuoted(program)) << "\n"
-         "Path=" << EntryValue(folder) << "\n"
+         "Name="
+      << EntryValue(name)
+      << "\n"
+         "Comment="
+      << EntryValue(name)
+      << "\n"
+         "Exec="
+      << EntryValue(ExecQuoted(program))
+      << "\n"
+         "Path="
+      << EntryValue(folder)
+      << "\n"
          "Terminal=false\n";
   out.close();
   if (!out) return false;

@@ -25,7 +25,9 @@ struct IfAddrsFreer {
   void operator()(ifaddrs* list) const { freeifaddrs(list); }
 };
 
-bool IsLoopback(const in_addr& address) { return (ntohl(address.s_addr) >> 24) == 127; }
+bool IsLoopback(const in_addr& address) {
+  return (ntohl(address.s_addr) >> 24) == 127;
+}
 
 std::string Dotted(const in_addr& address) {
   char text[INET_ADDRSTRLEN] = {};

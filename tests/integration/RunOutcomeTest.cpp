@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "MariaDbServer.h"
+#include "RecordingUi.h"
+#include "ScopedEnv.h"
+#include "TestInstallation.h"
+#include "ZipBuilder.h"
+#include "api/ApiQuorvel.h"
+#include "app/ProfileList.h"
+#include "app/Startup.h"
+#include "app/UpdateRun.h"
+#include "config/CustomConfig.h"
+#include "files/SelfUpdate.h"
+
+namespace {
+
+using testsupport::FakeReply;
+using testsupport::MariaDbServer;
+using Strings = std::vector<std::string>;
+
+FakeReply Package(const std::string& name) {
+  testsupport::ZipBuilder zip;
+  zip.Add({.name = name, .data = "x"});
+  FakeReply reply;
+  reply.body = zip.Build();
+  reply.contentType = "application/zip";
+  return reply;
+}
+
+// Which boxes are ticked and what the server serves decide the closing line.
+TEST(RunOutcome, TheLastStepThatRanDecides) {
+  if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
+  const std::string success = "Atualização concluída com sucesso.";
+  const std::string failure = "Erro na atualização. Verifique as mensagens anteriores.";
+  const struct {
+    const char* what;
+    app::UpdateChoices choices;
+    std::vector<const char*> served;  // packages the server has
+    bool emptyNewestVersion;
+    std::string closing;
+    std::vector<const char*> requested;
+    std::vector<const char*> notRequested;
+  } cases[] = {
+      {"only NFe, served",
+       {false, false, false, true, false},
+       {"schemas/nfe.zip"},
+       false,
+       success,
+       {"schemas/nfe.zip"},
+       {}},
+      {"nothing ticked", {false, false, false, false, false}, {}, false, failure, {}, {}},
+      {"program fails, point of sale succeeds",
+       {false, true, true, false, false},
+       {"versao/1.2.5.0/Caixa.zip"},
+       false,
+       success,
+       {"versao/1.2.5.0/Quorvel.zip", "versao/1.2.5.0/Caixa.zip"},
+       {}},
+      {"no newest version: programs skipped, schemas run",
+       {false, true, true, true, false},
+       {"schemas/nfe.zip"},
+       true,
+       success,
+       {"schemas/nfe.zip"},
+       {"versao/1.2.5.0/Quorvel.zip", "versao/1.2.5.0/Caixa.zip"}},
+      {"NFSe fails: no logo",
+       {false, false, false, false, true},
+       {},
+       false,
+       failure,
+       {"schemas/nfse.zip"},
+       {"schemas/logo.zip"}},
+      {"NFSe and logo",
+       {false, false, false, false, true},
+       {"schemas/nfse.zip", "schemas/logo.zip"},
+       false,
+       success,
+       {"schemas/nfse.zip", "schemas/logo.zip"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    testsupport::TestInstallation installation;
+    testsupport::TempDir desktop;
+    testsupport::ScopedEnv desktopDir{"XDG_DESKTOP_DIR", desktop.Path()};
+    testsupport::ScopedDatabase databases("desfecho", testsupport::ScopedDatabase::Databases::kTwo);
+    MariaDbServer::Execute(
+        "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES ('R'); "
+        "CREATE TABLE tbl_versao (versao VARCHAR(20)); INSERT INTO tbl_versao VALUES ('1.2.5.0')",
+        databases.Name());
+    installation.WriteDatabaseProfile("Loja", databases.Name(), databases.SecondName());
+    installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+    if (c.emptyNewestVersion)
+      installation.Reply("update/maxversao", FakeReply::Json(R"({"versao":""})"));
+    for (const char* remote : c.served) {
+      const std::string name = std::string(remote).substr(std::string(remote).rfind('/') + 1);
+      const std::string program = name == "Quorvel.zip" ? "Quorvel.exe"
+                                  : name == "Caixa.zip" ? "Caixa.exe"
+                                                        : name + ".txt";
+      installation.Reply(
+          std::string("download?registro=7B1D5C2E-94A3-4F6B-8E21-C0D4A9F3B712&filename=") + remote +
+              "&",
+          Package(program));
+    }
+    testsupport::RecordingUi ui;
+    app::RunContext context{ui, installation.Path()};
+    app::ProfileList profiles{context};
+    files::DirectReplacement replacement;
+    ASSERT_TRUE(app::Startup(context, profiles, replacement).Run({"atualizador"}));
+    profiles.ValueChanged("Loja");
+    context.choices = c.choices;
+    const app::RunResult result =
+        app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
+    EXPECT_EQ(ui.lines.back(), c.closing) << c.what;
+    EXPECT_EQ(result.success, c.closing == success) << c.what;
+    const auto requests = installation.Server().Requests();
+    const auto requested = [&](const char* remote) {
+      return std::any_of(requests.begin(), requests.end(), [&](const auto& request) {
+        return request.target.find(std::string("filename=") + remote + "&") != std::string::npos;
+      });
+    };
+    for (const char* remote : c.requested)
+      EXPECT_TRUE(requested(remote)) << c.what << " " << remote;
+    for (const char* remote : c.notRequested)
+      EXPECT_FALSE(requested(remote)) << c.what << " " << remote;
+    api::ApiQuorvel.reset();
+    config::Config.reset();
+  }
+}
+
+}  // namespace
