@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "MariaDbServer.h"
+#include "RunLines.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
@@ -17,19 +18,13 @@
 
 namespace {
 
+using testsupport::Concat;
 using testsupport::FakeReply;
+using testsupport::kRunErrorClosing;
+using testsupport::kRunOpening;
 using testsupport::Lines;
 using testsupport::RunProgram;
 using Strings = std::vector<std::string>;
-
-const Strings kOpening = {".", ".", ".", "Início atualização...", ".", ".", "."};
-const Strings kErrorClosing = {".", ".", ".",
-                               "Erro na atualização. Verifique as mensagens anteriores."};
-
-Strings Concat(Strings a, const Strings& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // "&Atualizar" pressed by the command-line program on a test installation.
 class CliRunTest : public ::testing::Test {
@@ -53,7 +48,7 @@ class CliRunTest : public ::testing::Test {
 TEST_F(CliRunTest, WithoutAProfileTheRunAsksForOne) {
   const auto r = Cli({});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(Lines(r.out), Concat(startupLines, kOpening));
+  EXPECT_EQ(Lines(r.out), Concat(startupLines, kRunOpening));
   EXPECT_EQ(r.err, "aviso: Selecione uma conexão\n");
 }
 
@@ -62,8 +57,8 @@ TEST_F(CliRunTest, AnInactiveServerEndsWithTheErrorLine) {
   const auto r = Cli({"--profile", "Loja", "-log"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(Lines(r.out),
-            Concat(Concat(Concat({"* Salvando LOG *"}, startupLines), kOpening),
-                   Concat({"Servidor de atualização não está ativo"}, kErrorClosing)));
+            Concat(Concat(Concat({"* Salvando LOG *"}, startupLines), kRunOpening),
+                   Concat({"Servidor de atualização não está ativo"}, kRunErrorClosing)));
   EXPECT_EQ(r.err, "");
 }
 
@@ -79,11 +74,11 @@ TEST_F(CliRunTest, MissingDatabasesAreCreatedWithYes) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "pergunta: Banco de dados não existe. Deseja criá-lo? [s/N] s\n");
   // The new databases hold no version yet.
-  EXPECT_EQ(Lines(r.out), Concat(Concat(startupLines, kOpening),
+  EXPECT_EQ(Lines(r.out), Concat(Concat(startupLines, kRunOpening),
                                  Concat({"Criando o banco de dados: " + dados,
                                          "Criando o banco de dados: " + controle, "Bancos criados",
                                          "Verificando versão do banco de dados"},
-                                        kErrorClosing)));
+                                        kRunErrorClosing)));
   EXPECT_TRUE(Requested("/api/V1/update/ativo"));
 }
 
@@ -100,7 +95,7 @@ TEST_F(CliRunTest, ANewerUpdaterReplacesTheDesktopProgramAndTheRunGoesOn) {
   EXPECT_EQ(Strings(out.begin(), out.begin() + 3),
             (Strings{" ", "Baixando nova versão do programa atualizador...",
                      "Salvando arquivo baixado..."}));
-  EXPECT_EQ(out.back(), kErrorClosing.back());
+  EXPECT_EQ(out.back(), kRunErrorClosing.back());
   EXPECT_EQ(testsupport::ReadFile(installation.Path() + "atualizador"), program.body);
 }
 
@@ -146,7 +141,7 @@ TEST_F(CliRunTest, TheOpenErpWindowStopsTheRun) {
 
   const auto r = Cli({"--profile", "Loja"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(Lines(r.out), Concat(startupLines, kOpening));
+  EXPECT_EQ(Lines(r.out), Concat(startupLines, kRunOpening));
   EXPECT_EQ(r.err, "aviso: Encerre o Quorvel antes de continuar com a atualização do sistema.\n");
   EXPECT_FALSE(Requested("/api/V1/update/ativo"));
 

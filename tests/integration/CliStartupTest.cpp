@@ -3,25 +3,20 @@
 
 #include <filesystem>
 
+#include "RunLines.h"
 #include "RunProgram.h"
 #include "TestInstallation.h"
 #include "app/Version.h"
 
 namespace {
 
+using testsupport::Concat;
+using testsupport::kServerLines;
 using testsupport::Lines;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
-
-const Strings kServerLines = {"Conectado ao servidor de atualização...",
-                              "Versão disponível para download: 1.2.7.0"};
-
-Strings Concat(Strings a, const Strings& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // The command-line program on a test installation.
 class CliStartupTest : public ::testing::Test {

@@ -27,13 +27,6 @@ class DescompactaArquivoTest : public ::testing::Test {
     return files::DescompactaArquivo(context, package, destino);
   }
 
-  Strings BoxTexts() const {
-    Strings texts;
-    for (const auto& box : ui.boxes)
-      texts.push_back(box.text);
-    return texts;
-  }
-
   testsupport::TempDir dir;
   testsupport::RecordingUi ui;
   app::RunContext context{ui, dir.Path()};
@@ -51,7 +44,7 @@ TEST_F(DescompactaArquivoTest, ReportsEveryEntryInDirectoryOrderAndDeletesThePac
   EXPECT_TRUE(Run(destino));
   // The line follows each entry, whether it was written or failed.
   EXPECT_EQ(ui.lines, (Strings{Line("Quorvel"), Line("pasta/defeito.bin"), Line("pasta/b.txt")}));
-  EXPECT_EQ(BoxTexts(), (Strings{"CRC: pasta/defeito.bin"}));
+  EXPECT_EQ(ui.BoxTexts(), (Strings{"CRC: pasta/defeito.bin"}));
   EXPECT_EQ(ReadFile(destino + "/Quorvel"), "programa");
   EXPECT_EQ(ReadFile(destino + "/pasta/b.txt"), "b");
   EXPECT_FALSE(std::filesystem::exists(destino + "/pasta/defeito.bin"));
@@ -101,7 +94,7 @@ TEST_F(DescompactaArquivoTest, PackageThatIsNoArchiveIsReportedAndDeleted) {
     ui.boxes.clear();
     WriteFile(package, c.content);
     EXPECT_TRUE(Run(dir.Path() + "destino")) << c.what;
-    EXPECT_EQ(BoxTexts(), c.boxes) << c.what;
+    EXPECT_EQ(ui.BoxTexts(), c.boxes) << c.what;
     EXPECT_TRUE(ui.lines.empty()) << c.what;
     EXPECT_FALSE(std::filesystem::exists(package)) << c.what;
   }

@@ -77,13 +77,6 @@ class UnZipFileTest : public ::testing::Test {
     return paths;
   }
 
-  Strings BoxTexts() const {
-    Strings texts;
-    for (const auto& box : ui.boxes)
-      texts.push_back(box.text);
-    return texts;
-  }
-
   testsupport::TempDir dir;
   testsupport::RecordingUi ui;
   const std::string package = dir.Path() + "pacote.zip";
@@ -197,7 +190,7 @@ TEST_F(UnZipFileTest, BadDataKeepTheFormerFile) {
     files::TZipRead& zip = Open(c.entry);
     ASSERT_EQ(zip.Count(), 1) << c.what;
     EXPECT_FALSE(zip.UnZipFile(0, dest)) << c.what;
-    EXPECT_EQ(BoxTexts(), (Strings{"CRC: a.bin"})) << c.what;
+    EXPECT_EQ(ui.BoxTexts(), (Strings{"CRC: a.bin"})) << c.what;
     EXPECT_EQ(ReadFile(target), "versão anterior") << c.what;
     EXPECT_EQ(Tree(), (Strings{"destino", "destino/a.bin"})) << c.what;
   }
@@ -212,8 +205,8 @@ TEST_F(UnZipFileTest, NamesLeadingOutsideTheDestinationAreRefused) {
     files::TZipRead& zip = Open({.name = name, .data = "invasor"});
     ASSERT_EQ(zip.Count(), 1) << name;
     EXPECT_FALSE(zip.UnZipFile(0, dest)) << name;
-    EXPECT_EQ(BoxTexts(), (Strings{"File " + zip.Entry(0).Name +
-                                   " would be written outside the destination folder."}))
+    EXPECT_EQ(ui.BoxTexts(), (Strings{"File " + zip.Entry(0).Name +
+                                      " would be written outside the destination folder."}))
         << name;
     EXPECT_EQ(Tree(), (Strings{"destino"})) << name;
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "RecordingUi.h"
+#include "RunLines.h"
 #include "TestInstallation.h"
 #include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
@@ -14,18 +15,12 @@
 
 namespace {
 
+using testsupport::Concat;
 using testsupport::FakeReply;
+using testsupport::kServerLines;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 using Box = testsupport::RecordingUi::Box;
-
-const Strings kServerLines = {"Conectado ao servidor de atualização...",
-                              "Versão disponível para download: 1.2.7.0"};
-
-Strings Concat(Strings a, const Strings& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // The window's start-up on a test installation.
 class StartupTest : public ::testing::Test {

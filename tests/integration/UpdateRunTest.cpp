@@ -3,6 +3,7 @@
 #include "FakeWindowFinder.h"
 #include "MariaDbServer.h"
 #include "RecordingUi.h"
+#include "RunLines.h"
 #include "TestInstallation.h"
 #include "api/ApiQuorvel.h"
 #include "api/JsonReply.h"
@@ -16,18 +17,12 @@
 
 namespace {
 
+using testsupport::Concat;
 using testsupport::FakeReply;
+using testsupport::kRunErrorClosing;
+using testsupport::kRunOpening;
 using Strings = std::vector<std::string>;
 using Box = testsupport::RecordingUi::Box;
-
-const Strings kOpening = {".", ".", ".", "Início atualização...", ".", ".", "."};
-const Strings kErrorClosing = {".", ".", ".",
-                               "Erro na atualização. Verifique as mensagens anteriores."};
-
-Strings Concat(Strings a, const Strings& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // A started window on a test installation, ready for "&Atualizar".
 class UpdateRunTest : public ::testing::Test {
@@ -61,7 +56,7 @@ class UpdateRunTest : public ::testing::Test {
 TEST_F(UpdateRunTest, WithoutAProfileOnlyTheOpeningLinesAndTheWarning) {
   const auto result = Run();
   EXPECT_EQ(result.ending, app::RunEnding::NoProfile);
-  EXPECT_EQ(ui.lines, kOpening);
+  EXPECT_EQ(ui.lines, kRunOpening);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Warning);
   EXPECT_EQ(ui.boxes[0].text, "Selecione uma conexão");
@@ -74,7 +69,7 @@ TEST_F(UpdateRunTest, TheOpenErpProgramStopsTheRunBeforeAnything) {
   const size_t sent = installation.Server().Requests().size();
   const auto result = Run();
   EXPECT_EQ(result.ending, app::RunEnding::ErpRunning);
-  EXPECT_EQ(ui.lines, kOpening);
+  EXPECT_EQ(ui.lines, kRunOpening);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, "Encerre o Quorvel antes de continuar com a atualização do sistema.");
   EXPECT_TRUE(ui.controlStates.empty());
@@ -88,8 +83,8 @@ TEST_F(UpdateRunTest, AnInactiveServerClosesTheRunWithTheErrorLine) {
   const auto result = Run();
   EXPECT_EQ(result.ending, app::RunEnding::Closed);
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(ui.lines,
-            Concat(Concat(kOpening, {"Servidor de atualização não está ativo"}), kErrorClosing));
+  EXPECT_EQ(ui.lines, Concat(Concat(kRunOpening, {"Servidor de atualização não está ativo"}),
+                             kRunErrorClosing));
   EXPECT_EQ(ui.controlStates, (std::vector<bool>{false, true}));
   // Enabled again whatever the central-server rule says.
   EXPECT_TRUE(profiles.DatabaseBoxEnabled());
@@ -99,10 +94,10 @@ TEST_F(UpdateRunTest, AFailedActiveRequestShowsTheClientsMessageFirst) {
   installation.Reply("update/ativo", FakeReply::Json("{}", 500));
   profiles.ValueChanged("Loja");
   Run();
-  ASSERT_GE(ui.lines.size(), kOpening.size() + 2);
-  EXPECT_EQ(ui.lines[kOpening.size()],
+  ASSERT_GE(ui.lines.size(), kRunOpening.size() + 2);
+  EXPECT_EQ(ui.lines[kRunOpening.size()],
             "Erro de conexão no servidor\r\nHTTP/1.1 500 Internal Server Error");
-  EXPECT_EQ(ui.lines[kOpening.size() + 1], "Servidor de atualização não está ativo");
+  EXPECT_EQ(ui.lines[kRunOpening.size() + 1], "Servidor de atualização não está ativo");
 }
 
 TEST_F(UpdateRunTest, AnActiveServerThenTheDatabasesAndTheirVersion) {
@@ -123,9 +118,9 @@ TEST_F(UpdateRunTest, AnActiveServerThenTheDatabasesAndTheirVersion) {
             (Strings{"/api/V1/list?tipo=64", "/api/V1/update/ativo", "/api/V1/update/maxversao"}));
   // No step for a ticked box has run: the outcome stays false.
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(ui.lines, Concat(Concat(kOpening, {"Verificando versão do banco de dados",
-                                               "Versão do banco de dados: 1.2.5.0"}),
-                             kErrorClosing));
+  EXPECT_EQ(ui.lines, Concat(Concat(kRunOpening, {"Verificando versão do banco de dados",
+                                                  "Versão do banco de dados: 1.2.5.0"}),
+                             kRunErrorClosing));
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(ui.controlStates, (std::vector<bool>{false, true}));
 }
@@ -140,7 +135,7 @@ TEST_F(UpdateRunTest, AMissingDatabaseThatIsNotCreatedClosesTheRun) {
   EXPECT_FALSE(result.success);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Confirm);
-  EXPECT_EQ(ui.lines, Concat(kOpening, kErrorClosing));
+  EXPECT_EQ(ui.lines, Concat(kRunOpening, kRunErrorClosing));
 }
 
 TEST_F(UpdateRunTest, AnUnreadableReplyLeavesTheRunWithTheControlsDisabled) {
@@ -148,7 +143,7 @@ TEST_F(UpdateRunTest, AnUnreadableReplyLeavesTheRunWithTheControlsDisabled) {
   profiles.ValueChanged("Loja");
   EXPECT_THROW(Run(), api::ReplyError);
   EXPECT_EQ(ui.controlStates, (std::vector<bool>{false}));
-  EXPECT_EQ(ui.lines, kOpening);
+  EXPECT_EQ(ui.lines, kRunOpening);
 }
 
 }  // namespace

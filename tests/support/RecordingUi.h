@@ -29,6 +29,14 @@ class RecordingUi final : public app::UiPort {
   bool RetryAfterError(const std::string& text, int attempt) override;
   void SetRunControlsEnabled(bool enabled) override { controlStates.push_back(enabled); }
   void ProcessEvents() override { ++eventRounds; }
+
+  // The texts of the boxes shown so far, in order.
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const Box& box : boxes)
+      texts.push_back(box.text);
+    return texts;
+  }
   void Terminate() override { terminated = true; }
 
   std::vector<std::string> lines;
