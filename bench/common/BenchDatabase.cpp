@@ -61,13 +61,13 @@ int RunClientScript(const std::string& database, const std::string& scriptPath) 
     options << "[client]\nuser=" << settings.user << "\npassword=\"" << settings.password
             << "\"\nhost=" << settings.host << "\nport=" << settings.port << '\n';
   }
-  platform::ProcessSpec spec;
-  spec.argv = {"mariadb", std::string("--defaults-extra-file=") + optionPath, "--force",
+  platform::ProcessSpec command;
+  command.argv = {"mariadb", std::string("--defaults-extra-file=") + optionPath, "--force",
                "--default-character-set=utf8", "--database=" + database,
                "--execute=source " + scriptPath};
-  spec.stdoutPath = "/dev/null";
-  spec.stderrPath = "/dev/null";
-  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(spec);
+  command.stdoutPath = "/dev/null";
+  command.stderrPath = "/dev/null";
+  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(command);
   std::remove(optionPath);
   if (!result.started) Die("cannot start the mariadb client: " + result.error);
   return result.exitCode;

@@ -157,11 +157,11 @@ TestCertificates::TestCertificates() : impl_(std::make_unique<Impl>()) {
        d + "server.pem"},
   };
   for (const auto& argv : steps) {
-    platform::ProcessSpec spec;
-    spec.argv = argv;
-    spec.stdoutPath = d + "openssl.log";
-    spec.stderrPath = d + "openssl.err";
-    const auto result = platform::ProcessRunner::Default().Run(spec);
+    platform::ProcessSpec command;
+    command.argv = argv;
+    command.stdoutPath = d + "openssl.log";
+    command.stderrPath = d + "openssl.err";
+    const auto result = platform::ProcessRunner::Default().Run(command);
     if (!result.started || result.exitCode != 0) {
       throw std::runtime_error("openssl failed: " + ReadFile(d + "openssl.err"));
     }

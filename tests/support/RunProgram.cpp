@@ -9,13 +9,13 @@ namespace testsupport {
 
 ProgramOutput RunProgram(const std::vector<std::string>& argv) {
   TempDir scratch;
-  platform::ProcessSpec spec;
-  spec.argv = argv;
-  spec.stdoutPath = scratch.Path() + "out";
-  spec.stderrPath = scratch.Path() + "err";
-  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(spec);
+  platform::ProcessSpec command;
+  command.argv = argv;
+  command.stdoutPath = scratch.Path() + "out";
+  command.stderrPath = scratch.Path() + "err";
+  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(command);
   if (!result.started) throw std::runtime_error("cannot start " + argv.at(0) + ": " + result.error);
-  return {result.exitCode, ReadFile(*spec.stdoutPath), ReadFile(*spec.stderrPath)};
+  return {result.exitCode, ReadFile(*command.stdoutPath), ReadFile(*command.stderrPath)};
 }
 
 const char* CliPath() {

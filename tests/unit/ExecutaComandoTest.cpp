@@ -35,15 +35,15 @@ TEST_F(ExecutaComandoTest, FalseWhenTheProgramCannotStart) {
 
 TEST(ProcessRunner, ReportsTheExitCodeAndRedirectsOutput) {
   testsupport::TempDir dir;
-  platform::ProcessSpec spec;
-  spec.argv = {"sh", "-c", "echo out; echo err >&2; exit 3"};
-  spec.stdoutPath = dir.Path() + "o";
-  spec.stderrPath = dir.Path() + "e";
-  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(spec);
+  platform::ProcessSpec command;
+  command.argv = {"sh", "-c", "echo out; echo err >&2; exit 3"};
+  command.stdoutPath = dir.Path() + "o";
+  command.stderrPath = dir.Path() + "e";
+  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(command);
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_EQ(testsupport::ReadFile(*spec.stdoutPath), "out\n");
-  EXPECT_EQ(testsupport::ReadFile(*spec.stderrPath), "err\n");
+  EXPECT_EQ(testsupport::ReadFile(*command.stdoutPath), "out\n");
+  EXPECT_EQ(testsupport::ReadFile(*command.stderrPath), "err\n");
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ void RunContext::SetPercentParcial(int value) {
 }
 
 bool ExecutaComando(const RunContext& context, const std::vector<std::string>& argv) {
-  platform::ProcessSpec spec;
-  spec.argv = argv;
-  return context.Processes().Run(spec).started;
+  platform::ProcessSpec command;
+  command.argv = argv;
+  return context.Processes().Run(command).started;
 }
 
 }  // namespace app

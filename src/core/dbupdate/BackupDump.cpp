@@ -162,10 +162,10 @@ bool RunDump(const platform::ProcessRunner& processes, const std::string& tool,
   platform::ProcessResult result;
   {
     const DumpOptionFile options(source.password);
-    platform::ProcessSpec spec;
+    platform::ProcessSpec command;
     // The option file must come first: the tool reads it only in that place. "--" keeps a
     // database name that begins with "-" from being taken as an option.
-    spec.argv = {tool,
+    command.argv = {tool,
                  "--defaults-extra-file=" + options.Path(),
                  "-h",
                  source.host,
@@ -180,8 +180,8 @@ bool RunDump(const platform::ProcessRunner& processes, const std::string& tool,
                  "--hex-blob",
                  "--",
                  source.database};
-    spec.stdoutPath = target;
-    result = processes.Run(spec);
+    command.stdoutPath = target;
+    result = processes.Run(command);
   }
   if (!result.started || result.exitCode != 0 || !DumpCompleted(target)) return false;
   unfinished.Release();

@@ -88,11 +88,11 @@ void SwapScriptReplacement::Replace(app::RunContext& context) {
                                "\": " + std::strerror(errno));
     }
   }
-  platform::ProcessSpec spec;
-  spec.argv = {"/bin/sh", script};
-  spec.stdoutPath = "/dev/null";
-  spec.stderrPath = "/dev/null";
-  if (!context.Processes().StartDetached(spec)) {
+  platform::ProcessSpec command;
+  command.argv = {"/bin/sh", script};
+  command.stdoutPath = "/dev/null";
+  command.stderrPath = "/dev/null";
+  if (!context.Processes().StartDetached(command)) {
     throw std::runtime_error("Não foi possível executar \"" + script + "\"");
   }
 }

@@ -25,10 +25,10 @@ struct ProcessResult {
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  virtual ProcessResult Run(const ProcessSpec& spec) const = 0;
+  virtual ProcessResult Run(const ProcessSpec& command) const = 0;
   // Starts a program in a session of its own and does not wait: it outlives this process.
   // True when it could be started.
-  virtual bool StartDetached(const ProcessSpec& spec) const = 0;
+  virtual bool StartDetached(const ProcessSpec& command) const = 0;
 
   // The real runner. The result belongs to the platform layer and is never deleted.
   static const ProcessRunner& Default();

@@ -50,10 +50,10 @@ class SpawnAttributes {
 
 class PosixProcessRunner final : public ProcessRunner {
  public:
-  ProcessResult Run(const ProcessSpec& spec) const override {
+  ProcessResult Run(const ProcessSpec& command) const override {
     ProcessResult result;
     pid_t pid = 0;
-    if (!Spawn(spec, nullptr, pid, result.error)) return result;
+    if (!Spawn(command, nullptr, pid, result.error)) return result;
     result.started = true;
     int status = 0;
     pid_t waited = 0;
@@ -64,20 +64,20 @@ class PosixProcessRunner final : public ProcessRunner {
     return result;
   }
 
-  bool StartDetached(const ProcessSpec& spec) const override {
+  bool StartDetached(const ProcessSpec& command) const override {
     SpawnAttributes attributes;
     if (!attributes.ok() || posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID) != 0) {
       return false;
     }
     pid_t pid = 0;
     std::string error;
-    return Spawn(spec, attributes.get(), pid, error);
+    return Spawn(command, attributes.get(), pid, error);
   }
 
  private:
-  static bool Spawn(const ProcessSpec& spec, posix_spawnattr_t* attributes, pid_t& pid,
+  static bool Spawn(const ProcessSpec& command, posix_spawnattr_t* attributes, pid_t& pid,
                     std::string& error) {
-    if (spec.argv.empty()) {
+    if (command.argv.empty()) {
       error = "nenhum programa informado";
       return false;
     }
@@ -87,7 +87,7 @@ class PosixProcessRunner final : public ProcessRunner {
       return false;
     }
     const std::pair<int, const std::optional<std::string>*> redirections[] = {
-        {STDOUT_FILENO, &spec.stdoutPath}, {STDERR_FILENO, &spec.stderrPath}};
+        {STDOUT_FILENO, &command.stdoutPath}, {STDERR_FILENO, &command.stderrPath}};
     for (const auto& [fd, path] : redirections) {
       if (!*path) continue;
       const int rc = posix_spawn_file_actions_addopen(actions.get(), fd, (*path)->c_str(),
@@ -98,8 +98,8 @@ class PosixProcessRunner final : public ProcessRunner {
       }
     }
     std::vector<char*> argv;
-    argv.reserve(spec.argv.size() + 1);
-    for (const std::string& arg : spec.argv)
+    argv.reserve(command.argv.size() + 1);
+    for (const std::string& arg : command.argv)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
