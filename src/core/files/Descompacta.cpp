@@ -24,10 +24,12 @@ bool DescompactaArquivo(app::RunContext& context, const std::string& AArquivo,
     std::filesystem::create_directories(ADestino);
     {
       TZipRead zip(AArquivo, context.Ui());
+      zip.DeferReplacements();
       for (int i = 0; i < zip.Count(); ++i) {
         zip.UnZipFile(i, ADestino);
         context.Status("Descompactando o arquivo " + zip.Entry(i).Name + " ... Aguarde ... ");
       }
+      zip.ReplaceDeferred();
     }
     // Unpacked is unpacked: a package that cannot be deleted now is deleted before its next
     // download, so the result of the deletion does not change the step's.

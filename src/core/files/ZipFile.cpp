@@ -109,14 +109,14 @@ bool TempFileBeside::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool TempFileBeside::Finish(mode_t mode, std::optional<std::time_t> time) {
+bool TempFileBeside::Finish(mode_t mode, std::optional<std::time_t> time, bool flush) {
   if (!fd_.Valid()) return false;
   if (::fchmod(fd_.Get(), mode) != 0) return false;
   if (time) {
     const struct timespec times[2] = {{*time, 0}, {*time, 0}};
     if (::futimens(fd_.Get(), times) != 0) return false;
   }
-  if (::fsync(fd_.Get()) != 0) return false;
+  if (flush && ::fsync(fd_.Get()) != 0) return false;
   return fd_.Close();
 }
 
@@ -124,6 +124,11 @@ bool TempFileBeside::Replace() {
   if (path_.empty() || std::rename(path_.c_str(), target_.c_str()) != 0) return false;
   path_.clear();
   return true;
+}
+
+bool SyncFileSystemOf(const std::string& folder) {
+  const Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return directory.Valid() && ::syncfs(directory.Get()) == 0;
 }
 
 }  // namespace files::zip

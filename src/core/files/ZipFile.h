@@ -67,8 +67,9 @@ class TempFileBeside {
   bool Created() const { return fd_.Valid(); }
   bool Write(const void* data, std::size_t size);
   // Sets the permission bits and, when given, the access and modification times, flushes
-  // the data to disk and closes the file.
-  bool Finish(mode_t mode, std::optional<std::time_t> time);
+  // the data to disk when asked (a caller that flushes many files at once does not) and
+  // closes the file.
+  bool Finish(mode_t mode, std::optional<std::time_t> time, bool flush);
   // Renames the file over the target; false (errno tells why) while that is refused.
   bool Replace();
 
@@ -77,5 +78,8 @@ class TempFileBeside {
   std::string path_;
   Fd fd_;
 };
+
+// Makes everything written to the file system holding a folder durable; false when it fails.
+bool SyncFileSystemOf(const std::string& folder);
 
 }  // namespace files::zip

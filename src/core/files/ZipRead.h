@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,14 +52,36 @@ class TZipRead {
   // already there with the entry's size and time; false otherwise (the former file stays).
   bool UnZipFile(int aIndex, const std::string& destPath);
 
+  // From here on UnZipFile leaves each checked entry in its temporary file beside the target;
+  // ReplaceDeferred then makes all of them durable at once and moves them into place. One
+  // flush for a whole package instead of one per file, and still no target is replaced before
+  // its new content is on disk.
+  void DeferReplacements() { defer_ = true; }
+  // Moves the deferred files into place; false when any of them could not be. Files still
+  // deferred when the reader goes are removed, leaving their targets as they were.
+  bool ReplaceDeferred();
+
  private:
+  // A written entry waiting for its rename.
+  struct Deferred {
+    std::unique_ptr<zip::TempFileBeside> file;
+    std::string name;
+    std::string folder;
+    bool formerExists = false;
+    bool timeSet = false;
+  };
+
   bool ReadDirectory(std::uint64_t blockSize);
   bool WriteEntry(const TZipEntry& entry, const std::string& target);
+  // Renames a written file over its target, asking the operator to act while that fails.
+  bool MoveIntoPlace(zip::TempFileBeside& file, const std::string& name, bool formerExists);
 
   app::UiPort& ui_;
   zip::Fd file_;
   std::uint64_t fZipStartOffset = 0;
   std::vector<TZipEntry> entries_;
+  bool defer_ = false;
+  std::vector<Deferred> deferred_;
 };
 
 }  // namespace files

@@ -53,9 +53,9 @@ bool TZipRead::WriteEntry(const TZipEntry& entry, const std::string& target) {
     return former.exists && ui_.RetryAfterError(InUseMessage(entry.Name), ++attempt);
   };
 
-  std::optional<zip::TempFileBeside> temp;
+  std::unique_ptr<zip::TempFileBeside> temp;
   for (;;) {
-    temp.emplace(target);
+    temp = std::make_unique<zip::TempFileBeside>(target);
     if (temp->Created()) break;
     if (!mayRetry()) return false;
   }
@@ -69,12 +69,39 @@ bool TZipRead::WriteEntry(const TZipEntry& entry, const std::string& target) {
   if (data != zip::DataResult::Ok) return false;
   // A replaced file keeps its permissions, so an installed program stays executable.
   const mode_t mode = former.regular ? (former.mode & 0777) : kNewFileMode;
-  if (!temp->Finish(mode, time)) return false;
-  while (!temp->Replace()) {
-    if (!mayRetry()) return false;
+  if (!temp->Finish(mode, time, !defer_)) return false;
+  if (defer_) {
+    deferred_.push_back({std::move(temp), entry.Name, platform::FolderOf(target), former.exists,
+                         time.has_value()});
+    return time.has_value();
   }
   // A date the entry cannot hold leaves the file written but its time unset.
-  return time.has_value();
+  return MoveIntoPlace(*temp, entry.Name, former.exists) && time.has_value();
+}
+
+bool TZipRead::MoveIntoPlace(zip::TempFileBeside& file, const std::string& name,
+                             bool formerExists) {
+  int attempt = 0;
+  while (!file.Replace()) {
+    if (!formerExists || !ui_.RetryAfterError(InUseMessage(name), ++attempt)) return false;
+  }
+  return true;
+}
+
+bool TZipRead::ReplaceDeferred() {
+  bool all = true;
+  if (!deferred_.empty() && !zip::SyncFileSystemOf(deferred_.front().folder)) {
+    // Not on disk for sure: the targets keep their former content.
+    deferred_.clear();
+    return false;
+  }
+  for (Deferred& pending : deferred_) {
+    all = MoveIntoPlace(*pending.file, pending.name, pending.formerExists) && all;
+  }
+  // The renames themselves reach the disk too.
+  if (!deferred_.empty()) all = zip::SyncFileSystemOf(deferred_.front().folder) && all;
+  deferred_.clear();
+  return all;
 }
 
 }  // namespace files
