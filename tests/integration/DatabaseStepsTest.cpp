@@ -5,10 +5,12 @@
 #include "MariaDbServer.h"
 #include "RecordingUi.h"
 #include "TestInstallation.h"
+#include "api/ApiQuorvel.h"
 #include "config/CustomConfig.h"
 #include "db/Connection.h"
 #include "dbupdate/Readiness.h"
 #include "dbupdate/ScriptExecution.h"
+#include "dbupdate/VersionUpdate.h"
 #include "log/LogQuorvel.h"
 
 namespace {
@@ -155,11 +157,33 @@ TEST_F(DatabaseStepsTest, OtherStationsAreCountedFromTheProcessList) {
   ASSERT_TRUE(first.Connect(settings)) << first.LastError();
   ASSERT_TRUE(second.Connect(settings)) << second.LastError();
   const bool found = dbupdate::ConexoesAtivas(context, connections, "Loja");
+  const Strings stationLines = ui.lines;
+
+  // The database update refuses to start while they are connected, unless "-iu".
+  ui.lines.clear();
+  api::TApiQuorvel api{[this] { return installation.Server().ApiBase(); }, {}};
+  context.switches.FIgnorarBackup = true;
+  const bool refused = !dbupdate::VersionUpdate(context, connections, api)
+                            .AtualizaBancoDadosApi("Loja", "R", "1.2.5.0", "1.2.7.0");
+  const Strings refusalLines = ui.lines;
+  ui.lines.clear();
+  context.switches.FIgnorarUsuario = true;
+  dbupdate::VersionUpdate(context, connections, api)
+      .AtualizaBancoDadosApi("Loja", "R", "1.2.5.0", "");
+  const Strings ignoredLines = ui.lines;
+
   first.Disconnect();
   second.Disconnect();
   MariaDbServer::Execute("DROP DATABASE shop");
   EXPECT_TRUE(found);
-  EXPECT_EQ(ui.lines, (Strings{"ESTAÇÕES CONECTADAS:", "127.0.0.1\r\n127.0.0.1\r\n"}));
+  EXPECT_EQ(stationLines, (Strings{"ESTAÇÕES CONECTADAS:", "127.0.0.1\r\n127.0.0.1\r\n"}));
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(refusalLines, (Strings{"ESTAÇÕES CONECTADAS:", "127.0.0.1\r\n127.0.0.1\r\n",
+                                   "Feche todos os programas conectados ao servidor",
+                                   "antes de continuar a atualização."}));
+  EXPECT_EQ(ignoredLines, (Strings{"IGNORANDO O BACKUP ANTES DE ATUALIZAR O BANCO DE DADOS",
+                                   "Não há atualização disponível no servidor de atualizações",
+                                   "Entre em contato com o suporte"}));
 }
 
 TEST_F(DatabaseStepsTest, ScriptsRunStatementByStatementWithProgress) {
@@ -250,6 +274,14 @@ TEST_F(DatabaseStepsTest, LargeStatementsAndScripts) {
       "Loja", "CREATE TABLE t (s LONGTEXT)^INSERT INTO t VALUES ('" + big + "')^",
       TServerType::stDados, false));
   EXPECT_EQ(Rows("SELECT LENGTH(s) FROM t", Dados()), (MariaDbServer::Rows{{"1048576"}}));
+
+  // A script of 50 MB: fifty statements of 1 MB.
+  std::string script;
+  for (int i = 0; i < 50; ++i)
+    script += "INSERT INTO t VALUES ('" + big + "')^\n";
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, TServerType::stDados, true));
+  EXPECT_EQ(Rows("SELECT COUNT(*), SUM(LENGTH(s)) FROM t", Dados()),
+            (MariaDbServer::Rows{{"51", std::to_string(51 * 1048576)}}));
 }
 
 }  // namespace
