@@ -350,6 +350,13 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   EXPECT_EQ(client.maxVersao(), "1.2.7.0");
   EXPECT_EQ(client.LastCode(), 200);
 
+  // The client speaks TLS 1.2 only: a server that accepts nothing older than 1.3 is refused.
+  FakeUpdateServer modern(certificates.CertFile(), certificates.KeyFile(), true);
+  modern.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
+  api::TApiQuorvel tls12([&] { return modern.ApiBase(); }, trusting);
+  EXPECT_EQ(tls12.maxVersao(), "");
+  EXPECT_EQ(tls12.LastCode(), -1);
+
   api::HttpSettings missingCa;
   missingCa.extraCaFile = "/no/such/ca.pem";
   api::TApiQuorvel broken([&] { return server.ApiBase(); }, missingCa);

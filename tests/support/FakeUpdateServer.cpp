@@ -100,10 +100,14 @@ FakeUpdateServer::FakeUpdateServer() : impl_(std::make_unique<Impl>()) {
   Start();
 }
 
-FakeUpdateServer::FakeUpdateServer(const std::string& certFile, const std::string& keyFile)
+FakeUpdateServer::FakeUpdateServer(const std::string& certFile, const std::string& keyFile,
+                                   bool onlyTls13)
     : impl_(std::make_unique<Impl>()), tls_(true) {
   auto server = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
   if (!server->is_valid()) throw std::runtime_error("fake server: bad certificate files");
+  if (onlyTls13 && SSL_CTX_set_min_proto_version(server->ssl_context(), TLS1_3_VERSION) != 1) {
+    throw std::runtime_error("fake server: cannot require TLS 1.3");
+  }
   impl_->server = std::move(server);
   Start();
 }

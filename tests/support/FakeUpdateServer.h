@@ -42,8 +42,9 @@ struct RecordedRequest {
 // gets 404. With certificate files it speaks HTTPS.
 class FakeUpdateServer {
  public:
-  FakeUpdateServer();                                                         // HTTP
-  FakeUpdateServer(const std::string& certFile, const std::string& keyFile);  // HTTPS
+  FakeUpdateServer();  // HTTP
+  // HTTPS; with onlyTls13 the server refuses every older protocol.
+  FakeUpdateServer(const std::string& certFile, const std::string& keyFile, bool onlyTls13 = false);
   ~FakeUpdateServer();
   FakeUpdateServer(const FakeUpdateServer&) = delete;
   FakeUpdateServer& operator=(const FakeUpdateServer&) = delete;
