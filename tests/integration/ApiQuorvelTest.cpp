@@ -67,6 +67,17 @@ TEST_F(ApiQuorvelTest, EveryOperationSendsItsPathAndQueryKeysInOrder) {
   EXPECT_EQ(headers.at("Authorization"), "Basic Og==");
 }
 
+TEST_F(ApiQuorvelTest, OneConnectionServesTheRequestsInTurn) {
+  Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+  EXPECT_TRUE(api.UpdateActive());
+  EXPECT_TRUE(api.UpdateActive());
+  EXPECT_EQ(api.maxVersao(), "");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
+  EXPECT_EQ(requests[1].remotePort, requests[2].remotePort);
+}
+
 TEST_F(ApiQuorvelTest, MissingArgumentsSendNothing) {
   Reply("update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})", 201));
   api.maxVersao();

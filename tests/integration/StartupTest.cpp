@@ -73,6 +73,15 @@ TEST_F(StartupTest, ClearsTheListThenSwitchLinesThenTheServerLines) {
   EXPECT_EQ(RequestedPaths(), (Strings{"/api/V1/versaoatualizador", "/api/V1/update/maxversao"}));
 }
 
+TEST_F(StartupTest, TheServerAddressIsReadFromTheFileAtEveryRequest) {
+  ASSERT_TRUE(Start());
+  testsupport::FakeUpdateServer other;
+  other.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"9.8.7.6"})"));
+  WriteFile(installation.Path() + "Quorvel.ini",
+            "[Sistema]\r\nServer=" + other.ApiBase() + "\r\n[Loja]\r\n");
+  EXPECT_EQ(api::ApiQuorvel->maxVersao(), "9.8.7.6");
+}
+
 TEST_F(StartupTest, OnlyTheProgramPathExaminesNothing) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(ui.lines, Concat({" "}, kServerLines));

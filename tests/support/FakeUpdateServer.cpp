@@ -39,6 +39,7 @@ struct FakeUpdateServer::Impl {
       std::lock_guard<std::mutex> lock(mutex);
       RecordedRequest recorded;
       recorded.target = request.target;
+      recorded.remotePort = request.remote_port;
       for (const auto& [name, value] : request.headers)
         recorded.headers[name] = value;
       requests.push_back(std::move(recorded));

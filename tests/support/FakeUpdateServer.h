@@ -35,6 +35,7 @@ struct FakeReply {
 
 struct RecordedRequest {
   std::string target;  // path and query exactly as sent
+  int remotePort = 0;  // the client's side of the connection
   std::map<std::string, std::string> headers;
 };
 
