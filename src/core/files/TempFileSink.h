@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/BodySink.h"
+#include "files/TempFile.h"
 
 namespace files {
 
@@ -12,25 +13,19 @@ namespace files {
 class TempFileSink final : public api::BodySink {
  public:
   explicit TempFileSink(const std::string& targetPath);
-  ~TempFileSink() override;
-  TempFileSink(const TempFileSink&) = delete;
-  TempFileSink& operator=(const TempFileSink&) = delete;
 
   bool Write(std::string_view bytes) override;
   std::string Error() const override { return error_; }
 
   long long Size() const { return size_; }
-  const std::string& TempPath() const { return tempPath_; }
+  const std::string& TempPath() const { return file_.Path(); }
   // Flushes to disk and renames the file over the target; raises std::runtime_error naming
   // the target when that fails.
   void Commit(unsigned mode = 0644);
 
  private:
-  void CloseFile();
-
   std::string targetPath_;
-  std::string tempPath_;
-  int fd_ = -1;
+  TempFileBeside file_;
   long long size_ = 0;
   std::string error_;
 };

@@ -144,7 +144,7 @@ TZipRead::TZipRead(const std::string& aFileName, app::UiPort& ui, std::uint64_t 
                    std::uint64_t size, bool showMessageBoxOnError)
     : ui_(ui) {
   std::uint64_t fileSize = 0;
-  zip::Fd fd = zip::OpenForReading(aFileName, fileSize);
+  Fd fd = zip::OpenForReading(aFileName, fileSize);
   if (!fd.Valid()) return;
   // Never look past the end of the file, whatever size the caller gave.
   if (size == 0 || size > fileSize) size = fileSize;

@@ -64,7 +64,7 @@ class TZipRead {
  private:
   // A written entry waiting for its rename.
   struct Deferred {
-    std::unique_ptr<zip::TempFileBeside> file;
+    std::unique_ptr<TempFileBeside> file;
     std::string name;
     std::string folder;
     bool formerExists = false;
@@ -74,10 +74,10 @@ class TZipRead {
   bool ReadDirectory(std::uint64_t blockSize);
   bool WriteEntry(const TZipEntry& entry, const std::string& target);
   // Renames a written file over its target, asking the operator to act while that fails.
-  bool MoveIntoPlace(zip::TempFileBeside& file, const std::string& name, bool formerExists);
+  bool MoveIntoPlace(TempFileBeside& file, const std::string& name, bool formerExists);
 
   app::UiPort& ui_;
-  zip::Fd file_;
+  Fd file_;
   std::uint64_t fZipStartOffset = 0;
   std::vector<TZipEntry> entries_;
   bool defer_ = false;

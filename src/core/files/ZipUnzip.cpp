@@ -53,9 +53,9 @@ bool TZipRead::WriteEntry(const TZipEntry& entry, const std::string& target) {
     return former.exists && ui_.RetryAfterError(InUseMessage(entry.Name), ++attempt);
   };
 
-  std::unique_ptr<zip::TempFileBeside> temp;
+  std::unique_ptr<TempFileBeside> temp;
   for (;;) {
-    temp = std::make_unique<zip::TempFileBeside>(target);
+    temp = std::make_unique<TempFileBeside>(target);
     if (temp->Created()) break;
     if (!mayRetry()) return false;
   }
@@ -71,16 +71,15 @@ bool TZipRead::WriteEntry(const TZipEntry& entry, const std::string& target) {
   const mode_t mode = former.regular ? (former.mode & 0777) : kNewFileMode;
   if (!temp->Finish(mode, time, !defer_)) return false;
   if (defer_) {
-    deferred_.push_back({std::move(temp), entry.Name, platform::FolderOf(target), former.exists,
-                         time.has_value()});
+    deferred_.push_back(
+        {std::move(temp), entry.Name, platform::FolderOf(target), former.exists, time.has_value()});
     return time.has_value();
   }
   // A date the entry cannot hold leaves the file written but its time unset.
   return MoveIntoPlace(*temp, entry.Name, former.exists) && time.has_value();
 }
 
-bool TZipRead::MoveIntoPlace(zip::TempFileBeside& file, const std::string& name,
-                             bool formerExists) {
+bool TZipRead::MoveIntoPlace(TempFileBeside& file, const std::string& name, bool formerExists) {
   int attempt = 0;
   while (!file.Replace()) {
     if (!formerExists || !ui_.RetryAfterError(InUseMessage(name), ++attempt)) return false;
