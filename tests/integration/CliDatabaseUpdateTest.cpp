@@ -41,10 +41,7 @@ class CliDatabaseUpdateTest : public ::testing::Test {
   }
   template <typename Run>
   static void Seed(Run run, const std::string& dados) {
-    run("CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES "
-        "('REG-7'); CREATE TABLE tbl_versao (versao VARCHAR(20), atualizar INT); INSERT INTO "
-        "tbl_versao VALUES ('1.2.5.0', 0)",
-        dados);
+    run(testsupport::InstallationTablesSql("REG-7", "1.2.5.0"), dados);
   }
   testsupport::ProgramOutput Cli(Strings args) {
     args.insert(args.begin(), {testsupport::CliPath(), "--dir", installation.Path(), "--profile",

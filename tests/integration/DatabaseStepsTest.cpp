@@ -42,12 +42,7 @@ class DatabaseStepsTest : public ::testing::Test {
     return MariaDbServer::Query(sql, database);
   }
   void SeedVersion(const std::string& versao) {
-    MariaDbServer::Execute(
-        "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES "
-        "('REG-1'); CREATE TABLE tbl_versao (versao VARCHAR(20), atualizar INT DEFAULT 0); " +
-            (versao.empty() ? std::string()
-                            : "INSERT INTO tbl_versao (versao) VALUES ('" + versao + "')"),
-        Dados());
+    testsupport::SeedInstallation(Dados(), "REG-1", versao);
   }
 
   testsupport::TestInstallation installation;

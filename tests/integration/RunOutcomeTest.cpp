@@ -87,10 +87,7 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
     testsupport::TempDir desktop;
     testsupport::ScopedEnv desktopDir{"XDG_DESKTOP_DIR", desktop.Path()};
     testsupport::ScopedDatabase databases("desfecho", testsupport::ScopedDatabase::Databases::kTwo);
-    MariaDbServer::Execute(
-        "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES ('R'); "
-        "CREATE TABLE tbl_versao (versao VARCHAR(20)); INSERT INTO tbl_versao VALUES ('1.2.5.0')",
-        databases.Name());
+    testsupport::SeedInstallation(databases.Name(), "R", "1.2.5.0");
     installation.WriteDatabaseProfile("Loja", databases.Name(), databases.SecondName());
     installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
     if (c.emptyNewestVersion)

@@ -103,10 +103,7 @@ TEST_F(UpdateRunTest, AFailedActiveRequestShowsTheClientsMessageFirst) {
 TEST_F(UpdateRunTest, AnActiveServerThenTheDatabasesAndTheirVersion) {
   if (!testsupport::MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture";
   testsupport::ScopedDatabase databases("corrida", testsupport::ScopedDatabase::Databases::kTwo);
-  testsupport::MariaDbServer::Execute(
-      "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES ('R'); "
-      "CREATE TABLE tbl_versao (versao VARCHAR(20)); INSERT INTO tbl_versao VALUES ('1.2.5.0')",
-      databases.Name());
+  testsupport::SeedInstallation(databases.Name(), "R", "1.2.5.0");
   installation.WriteDatabaseProfile("Loja", databases.Name(), databases.SecondName());
   installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
   profiles.ValueChanged("Loja");

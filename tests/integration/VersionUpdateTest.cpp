@@ -73,11 +73,7 @@ class VersionUpdateTest : public ::testing::Test {
                            " CHARACTER SET latin1 COLLATE latin1_swedish_ci; "
                            "ALTER DATABASE " +
                            Controle() + " CHARACTER SET latin1 COLLATE latin1_swedish_ci");
-    MariaDbServer::Execute(
-        "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES "
-        "('REG-9'); CREATE TABLE tbl_versao (versao VARCHAR(20), atualizar INT); INSERT INTO "
-        "tbl_versao VALUES ('1.2.5.0', 0)",
-        Dados());
+    testsupport::SeedInstallation(Dados(), "REG-9", "1.2.5.0");
     MariaDbServer::Execute("CREATE TABLE menudef (nome VARCHAR(40))", Controle());
     installation.WriteDatabaseProfile("Loja", Dados(), Controle());
     ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));

@@ -224,4 +224,17 @@ ScopedDatabase::~ScopedDatabase() {
   }
 }
 
+std::string InstallationTablesSql(const std::string& registro, const std::string& versao) {
+  std::string sql =
+      "CREATE TABLE tbl_registro (codigo VARCHAR(40)); INSERT INTO tbl_registro VALUES ('" +
+      registro + "'); CREATE TABLE tbl_versao (versao VARCHAR(20), atualizar INT DEFAULT 0)";
+  if (!versao.empty()) sql += "; INSERT INTO tbl_versao (versao) VALUES ('" + versao + "')";
+  return sql;
+}
+
+void SeedInstallation(const std::string& database, const std::string& registro,
+                      const std::string& versao) {
+  MariaDbServer::Execute(InstallationTablesSql(registro, versao), database);
+}
+
 }  // namespace testsupport

@@ -39,6 +39,14 @@ class MariaDbServer {
                                  const std::string& password);
 };
 
+// The SQL that gives a data database what the updater reads: tbl_registro with one code and
+// tbl_versao with the version (and atualizar 0); without a version, tbl_versao stays empty.
+std::string InstallationTablesSql(const std::string& registro, const std::string& versao);
+
+// Runs InstallationTablesSql in a database of the fixture.
+void SeedInstallation(const std::string& database, const std::string& registro,
+                      const std::string& versao);
+
 // Databases with unique names, created by the constructor and dropped by the destructor.
 class ScopedDatabase {
  public:
