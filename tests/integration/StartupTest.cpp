@@ -175,6 +175,8 @@ TEST_F(StartupTest, CheckBoxStartStatesFollowTheInstallationFolder) {
     EXPECT_EQ(localContext.choices.AtualizaPDV, c.caixa);
     EXPECT_EQ(localContext.choices.SchemasNFe, c.nfeFolder);
     EXPECT_EQ(localContext.choices.SchemasNFSe, c.nfseFolder);
+    // The client lets go of its connection before this iteration's server stops.
+    api::ApiQuorvel.reset();
     config::Config.reset();
   }
 }
