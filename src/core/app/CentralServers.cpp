@@ -16,9 +16,8 @@ constexpr std::array<std::string_view, 6> kCentralServers{
 }  // namespace
 
 bool IsCentralServerAddress(std::string_view servidor) {
-  const std::string lower = text::LowerCase(servidor);
   for (std::string_view central : kCentralServers) {
-    if (text::SameText(lower, central)) return true;
+    if (text::SameText(servidor, central)) return true;
   }
   return false;
 }
