@@ -25,16 +25,19 @@ constexpr int kVersions = 30;
 constexpr int kStatementsPerVersion = 2000;
 constexpr int kPages = 3;
 constexpr int kItemsPerPage = 100;
-const char* const kTables[] = {"menudef",  "formdef",        "editdef",
-                               "tabledef", "fielddef",       "reportdefgeral",
-                               "reportdefperso", "sqldef", "viewdef"};
+const char* const kTables[] = {"menudef",        "formdef",  "editdef",
+                               "tabledef",       "fielddef", "reportdefgeral",
+                               "reportdefperso", "sqldef",   "viewdef"};
 
-std::string Version(int i) { return "1.2.0." + std::to_string(i); }
+std::string Version(int i) {
+  return "1.2.0." + std::to_string(i);
+}
 
 std::string Data(const std::vector<std::string>& comandos, bool morePages) {
   nlohmann::json reply;
   reply["data"] = nlohmann::json::array();
-  for (const std::string& comando : comandos) reply["data"].push_back({{"comando", comando}});
+  for (const std::string& comando : comandos)
+    reply["data"].push_back({{"comando", comando}});
   reply["morepages"] = morePages;
   return reply.dump();
 }
@@ -71,17 +74,19 @@ void Serve(testsupport::TestInstallation& installation) {
     installation.Reply("update/scriptinicial?versao=" + version,
                        FakeReply::Json(Data({"DO 1^"}, false)));
     std::vector<std::string> list;
-    for (const std::string& statement : TableStatements(v)) list.push_back(statement + "^");
+    for (const std::string& statement : TableStatements(v))
+      list.push_back(statement + "^");
     installation.Reply("update/scriptlist?versao=" + version, FakeReply::Json(Data(list, false)));
-    installation.Reply("update/scriptfinal?versao=" + version,
-                       FakeReply::Json(Data({"UPDATE tbl_versao SET versao = '" + version + "'^"}, false)));
+    installation.Reply(
+        "update/scriptfinal?versao=" + version,
+        FakeReply::Json(Data({"UPDATE tbl_versao SET versao = '" + version + "'^"}, false)));
   }
   for (const char* table : kTables) {
     for (int page = 1; page <= kPages + 1; ++page) {
-      installation.Reply("update/scriptcontrole?registro=BENCH&versao=" + Version(kVersions) +
-                             "&tabela=" + table + "&current_page=" + std::to_string(page),
-                         FakeReply::Json(page <= kPages ? Data(PageItems(table, page), true)
-                                                        : Data({}, false)));
+      installation.Reply(
+          "update/scriptcontrole?registro=BENCH&versao=" + Version(kVersions) + "&tabela=" + table +
+              "&current_page=" + std::to_string(page),
+          FakeReply::Json(page <= kPages ? Data(PageItems(table, page), true) : Data({}, false)));
     }
   }
 }
@@ -109,9 +114,10 @@ std::string EndState(const std::string& dados, const std::string& controle) {
   db::Connection data;
   bench::ConnectOrDie(data, bench::ServerSettings(dados));
   db::ResultSet rows;
-  data.Query("SELECT (SELECT COUNT(*) FROM dados) AS n, (SELECT SUM(v) FROM dados) AS s, "
-             "(SELECT versao FROM tbl_versao) AS versao, (SELECT atualizar FROM tbl_versao) AS a",
-             rows);
+  data.Query(
+      "SELECT (SELECT COUNT(*) FROM dados) AS n, (SELECT SUM(v) FROM dados) AS s, "
+      "(SELECT versao FROM tbl_versao) AS versao, (SELECT atualizar FROM tbl_versao) AS a",
+      rows);
   db::Connection control;
   bench::ConnectOrDie(control, bench::ServerSettings(controle));
   db::ResultSet definitions;
@@ -133,7 +139,8 @@ double ClientRun(const std::string& dados, const std::string& controle) {
     add(dados, "SET FOREIGN_KEY_CHECKS = 0;");
     add(dados, "DO 1;");
     std::string list;
-    for (const std::string& statement : TableStatements(v)) list += statement + ";\n";
+    for (const std::string& statement : TableStatements(v))
+      list += statement + ";\n";
     add(dados, list);
     add(dados, "UPDATE tbl_versao SET versao = '" + Version(v) + "';");
     add(dados, "UNLOCK TABLES;");
@@ -142,7 +149,8 @@ double ClientRun(const std::string& dados, const std::string& controle) {
   for (const char* table : kTables) {
     std::string items;
     for (int page = 1; page <= kPages; ++page) {
-      for (const std::string& item : PageItems(table, page)) items += item.substr(0, item.size() - 1) + ";\n";
+      for (const std::string& item : PageItems(table, page))
+        items += item.substr(0, item.size() - 1) + ";\n";
     }
     add(controle, items);
   }
@@ -170,23 +178,23 @@ int main() {
   testsupport::ScopedEnv noPause{"ATUALIZADOR_PAGE_PAUSE_MS", "0"};
   Serve(installation);
   const db::ConnectionSettings server = bench::ServerSettings();
-  installation.WriteIni("[Loja]\r\nServidor=" + server.host + "\r\nPorta=" +
-                        std::to_string(server.port) +
+  installation.WriteIni("[Loja]\r\nServidor=" + server.host +
+                        "\r\nPorta=" + std::to_string(server.port) +
                         "\r\nAlias=bench_update_a\r\nControleAlias=bench_control_a\r\n");
   Prepare("bench_update_a", "bench_control_a");
   Prepare("bench_update_b", "bench_control_b");
 
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, installation.Path()};
+  session::Session session;
+  session::RunContext context{session, ui, installation.Path()};
   context.switches.FIgnorarBackup = true;
-  if (!config::InitConfig(installation.Path(), false, ui)) return 1;
+  if (!session.InitConfig(installation.Path(), false, ui)) return 1;
   dbupdate::DatabaseConnections connections{context};
-  api::TApiQuorvel api{[&] { return installation.Server().ApiBase(); }, {}};
+  api::TApiQuorvel api{session.Log(), [&] { return installation.Server().ApiBase(); }, {}};
   const auto start = std::chrono::steady_clock::now();
   const bool done = dbupdate::VersionUpdate(context, connections, api)
                         .AtualizaBancoDadosApi("Loja", "BENCH", "1.2.0.0", Version(kVersions));
   const double updateSeconds = bench::SecondsSince(start);
-  config::Config.reset();
 
   const double clientSeconds = ClientRun("bench_update_b", "bench_control_b");
   const std::string updateState = EndState("bench_update_a", "bench_control_a");
@@ -200,7 +208,8 @@ int main() {
             << "end state client:    " << clientState << '\n';
   db::Connection cleanup;
   bench::ConnectOrDie(cleanup, server);
-  for (const char* name : {"bench_update_a", "bench_control_a", "bench_update_b", "bench_control_b"}) {
+  for (const char* name :
+       {"bench_update_a", "bench_control_a", "bench_update_b", "bench_control_b"}) {
     bench::ExecuteOrDie(cleanup, std::string("DROP DATABASE ") + name);
   }
   if (!done || updateState != clientState) {

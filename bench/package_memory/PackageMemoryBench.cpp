@@ -29,9 +29,9 @@
 #include "RecordingUi.h"
 #include "TempDir.h"
 #include "api/ApiQuorvel.h"
-#include "app/RunContext.h"
 #include "files/Package.h"
 #include "platform/SystemPaths.h"
+#include "session/RunContext.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ long PeakKib() {
 int Install(const std::string& apiBase, const std::string& folder) {
   const long startKib = PeakKib();
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, folder};
+  session::Session session;
+  session::RunContext context{session, ui, folder};
   api::TApiQuorvel api{[apiBase] { return apiBase; }, api::HttpSettings{}};
   const auto start = std::chrono::steady_clock::now();
   const bool done = files::BaixaPacote(context, api, kPackage, kPackage, folder + "sistema");

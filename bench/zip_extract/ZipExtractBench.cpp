@@ -19,9 +19,9 @@
 #include "PackageData.h"
 #include "RecordingUi.h"
 #include "TempDir.h"
-#include "app/RunContext.h"
 #include "files/Descompacta.h"
 #include "files/ZipRead.h"
+#include "session/RunContext.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ std::function<void()> Updater(const std::string& work, const std::string& packag
   if (ec) throw std::runtime_error("cannot copy the package: " + ec.message());
   return [work, copy, dest] {
     testsupport::RecordingUi ui;
-    app::RunContext context{ui, work};
+    session::Session session;
+    session::RunContext context{session, ui, work};
     const bool done = files::DescompactaArquivo(context, copy, dest);
     if (!done || !ui.boxes.empty()) {
       throw std::runtime_error("the updater failed" +

@@ -6,15 +6,14 @@
 #include "CliOptions.h"
 #include "ConsoleUi.h"
 #include "app/ProfileList.h"
-#include "app/RunContext.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "app/Version.h"
 #include "config/CustomConfig.h"
 #include "files/SelfUpdate.h"
-#include "log/LogQuorvel.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemPaths.h"
+#include "session/RunContext.h"
+#include "session/Version.h"
 
 namespace cli {
 namespace {
@@ -23,25 +22,7 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-// The process-wide client, configuration and update log end with the run, as they end with the
-// program: a later run in the same process starts afresh.
-class ProcessStateCloser {
- public:
-  ProcessStateCloser() = default;
-  ProcessStateCloser(const ProcessStateCloser&) = delete;
-  ProcessStateCloser& operator=(const ProcessStateCloser&) = delete;
-  ~ProcessStateCloser() {
-    api::ApiQuorvel.reset();
-    config::Config.reset();
-    try {
-      logging::TLogQuorvel::FechaLogAtualizacao();
-    } catch (const std::exception&) {
-      // Nothing is left to report it to at this point.
-    }
-  }
-};
-
-void ApplyBoxes(const CliOptions& options, app::UpdateChoices& choices) {
+void ApplyBoxes(const CliOptions& options, session::UpdateChoices& choices) {
   if (options.database) choices.AtualizaBancoDados = *options.database;
   if (options.program) choices.AtualizaPrograma = *options.program;
   if (options.pdv) choices.AtualizaPDV = *options.pdv;
@@ -49,21 +30,22 @@ void ApplyBoxes(const CliOptions& options, app::UpdateChoices& choices) {
   if (options.nfse) choices.SchemasNFSe = *options.nfse;
 }
 
-int ListProfiles(app::RunContext& context, std::ostream& out) {
-  if (!config::InitConfig(context.PathSistema(), true, context.Ui())) return kFailure;
-  for (const std::string& name : config::Config->Sistema().ConnectionNameList()) {
+int ListProfiles(session::RunContext& context, std::ostream& out) {
+  session::Session& session = context.Session();
+  if (!session.InitConfig(context.PathSistema(), true, context.Ui())) return kFailure;
+  for (const std::string& name : session.Config()->Sistema().ConnectionNameList()) {
     out << name << '\n';
   }
   return kSuccess;
 }
 
-int StartupAndRun(const CliOptions& options, app::RunContext& context, std::ostream& err) {
+int StartupAndRun(const CliOptions& options, session::RunContext& context, std::ostream& err) {
   app::ProfileList profiles(context);
   files::DirectReplacement replacement;
   if (!app::Startup(context, profiles, replacement).Run(options.startupArguments)) {
     return kFailure;
   }
-  if (!config::Config) return kFailure;
+  if (!context.Session().Config()) return kFailure;
   if (options.profile) {
     // As if picked in the list and then left, which remembers it.
     profiles.ValueChanged(*options.profile);
@@ -77,7 +59,7 @@ int StartupAndRun(const CliOptions& options, app::RunContext& context, std::ostr
   }
   if (options.startupOnly) return kSuccess;
   const app::RunResult result =
-      app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
+      app::UpdateRun(context, profiles, *context.Session().ApiQuorvel()).cxbAtualizarClick();
   return result.success ? kSuccess : kFailure;
 }
 
@@ -96,7 +78,7 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     return kSuccess;
   }
   if (options.version) {
-    out << "atualizador-cli " << app::kVersaoAtualizador << '\n';
+    out << "atualizador-cli " << session::kVersaoAtualizador << '\n';
     return kSuccess;
   }
 
@@ -110,8 +92,8 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   dir = fs::absolute(dir, ec).lexically_normal().string();
 
   ConsoleUi ui(out, err, options.yes, errIsTerminal);
-  app::RunContext context(ui, dir, platform::ProcessRunner::Default());
-  ProcessStateCloser closer;
+  session::Session session;
+  session::RunContext context(session, ui, dir, platform::ProcessRunner::Default());
   try {
     return options.listProfiles ? ListProfiles(context, out) : StartupAndRun(options, context, err);
   } catch (const std::exception& error) {

@@ -4,13 +4,13 @@
 #include <ostream>
 #include <string>
 
-#include "app/UiPort.h"
+#include "session/UiPort.h"
 
 namespace cli {
 
 // The user interface of the command-line program: status lines on standard output, message
 // boxes as one line on standard error, questions answered by the command line.
-class ConsoleUi final : public app::UiPort {
+class ConsoleUi final : public session::UiPort {
  public:
   // drawProgress: draw the partial progress on err (only when it is a terminal).
   ConsoleUi(std::ostream& out, std::ostream& err, bool answerYes, bool drawProgress,

@@ -17,11 +17,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "api/ApiQuorvel.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "app/Version.h"
-#include "config/CustomConfig.h"
 #include "platform/ProcessRunner.h"
+#include "session/Version.h"
 
 namespace gui {
 namespace {
@@ -44,9 +44,9 @@ QFrame* HorizontalBevel(QWidget* parent) {
 
 }  // namespace
 
-TMainForm::TMainForm(const std::string& pathSistema, QWidget* parent)
+TMainForm::TMainForm(session::Session& session, const std::string& pathSistema, QWidget* parent)
     : QWidget(parent),
-      context_(*this, pathSistema, platform::ProcessRunner::Default()),
+      context_(session, *this, pathSistema, platform::ProcessRunner::Default()),
       profiles_(context_) {
   setWindowTitle("Atualizador");
   // Fixed single border with the minimise button only.
@@ -89,7 +89,7 @@ QWidget* TMainForm::BuildLeftColumn() {
   auto* cxLabel1 = new QLabel("Versão atualizador", image1);
   cxLabel1->setObjectName("cxLabel1");
   layout->addWidget(cxLabel1);
-  cxlVersao = new QLabel(app::kVersaoAtualizador, image1);
+  cxlVersao = new QLabel(session::kVersaoAtualizador, image1);
   cxlVersao->setObjectName("cxlVersao");
   layout->addWidget(cxlVersao);
   return image1;
@@ -183,15 +183,15 @@ void TMainForm::ConnectHandlers() {
   if (cxcbBancoDados->lineEdit()) cxcbBancoDados->lineEdit()->installEventFilter(this);
   connect(cxbSair, &QPushButton::clicked, this, &QWidget::close);
   connect(cxbAtualizar, &QPushButton::clicked, this, &TMainForm::cxbAtualizarClick);
-  const auto bindChoice = [this](QCheckBox* box, bool app::UpdateChoices::*choice) {
+  const auto bindChoice = [this](QCheckBox* box, bool session::UpdateChoices::*choice) {
     connect(box, &QCheckBox::toggled, this,
             [this, choice](bool checked) { context_.choices.*choice = checked; });
   };
-  bindChoice(cxcbAtualizaBancoDados, &app::UpdateChoices::AtualizaBancoDados);
-  bindChoice(cxcbAtualizaPrograma, &app::UpdateChoices::AtualizaPrograma);
-  bindChoice(cxcbAtualizaPDV, &app::UpdateChoices::AtualizaPDV);
-  bindChoice(cxcbSchemasNFe, &app::UpdateChoices::SchemasNFe);
-  bindChoice(cxcbSchemasNFSe, &app::UpdateChoices::SchemasNFSe);
+  bindChoice(cxcbAtualizaBancoDados, &session::UpdateChoices::AtualizaBancoDados);
+  bindChoice(cxcbAtualizaPrograma, &session::UpdateChoices::AtualizaPrograma);
+  bindChoice(cxcbAtualizaPDV, &session::UpdateChoices::AtualizaPDV);
+  bindChoice(cxcbSchemasNFe, &session::UpdateChoices::SchemasNFe);
+  bindChoice(cxcbSchemasNFSe, &session::UpdateChoices::SchemasNFSe);
 }
 
 void TMainForm::FormCreate(const std::vector<std::string>& arguments) {
@@ -201,12 +201,13 @@ void TMainForm::FormCreate(const std::vector<std::string>& arguments) {
 }
 
 void TMainForm::cxbAtualizarClick() {
-  if (!api::ApiQuorvel) {
+  api::TApiQuorvel* client = context_.Session().ApiQuorvel();
+  if (!client) {
     Error("A inicialização do atualizador não foi concluída; reinicie o programa.");
     return;
   }
   try {
-    app::UpdateRun(context_, profiles_, *api::ApiQuorvel).cxbAtualizarClick();
+    app::UpdateRun(context_, profiles_, *client).cxbAtualizarClick();
   } catch (const std::exception& error) {
     // As the application's own error box: the run ends where it was.
     Error(error.what());
@@ -224,7 +225,7 @@ void TMainForm::ShowProfiles() {
 }
 
 void TMainForm::ShowChoices() {
-  const app::UpdateChoices& choices = context_.choices;
+  const session::UpdateChoices& choices = context_.choices;
   const std::pair<QCheckBox*, bool> boxes[] = {
       {cxcbAtualizaBancoDados, choices.AtualizaBancoDados},
       {cxcbAtualizaPrograma, choices.AtualizaPrograma},

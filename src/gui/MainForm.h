@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/ProfileList.h"
-#include "app/RunContext.h"
-#include "app/UiPort.h"
 #include "files/SelfUpdate.h"
+#include "session/RunContext.h"
+#include "session/UiPort.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,11 +21,12 @@ namespace gui {
 
 // The updater's one window: the profile list and the check boxes in the middle, the message
 // list and the partial progress on the right. It is the user interface the core reports to.
-class TMainForm final : public QWidget, public app::UiPort {
+class TMainForm final : public QWidget, public session::UiPort {
   Q_OBJECT
 
  public:
-  explicit TMainForm(const std::string& pathSistema, QWidget* parent = nullptr);
+  // The session must outlive the window.
+  TMainForm(session::Session& session, const std::string& pathSistema, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // The start-up: switches, configuration, profile list and the check boxes' start states.
@@ -71,7 +72,7 @@ class TMainForm final : public QWidget, public app::UiPort {
   void cxcbBancoDadosExit();
   void cxbAtualizarClick();
 
-  app::RunContext context_;
+  session::RunContext context_;
   app::ProfileList profiles_;
   files::SwapScriptReplacement replacement_;
 };

@@ -13,9 +13,9 @@
 #include "MainForm.h"
 #include "TestInstallation.h"
 #include "api/ApiQuorvel.h"
-#include "app/Version.h"
 #include "config/CustomConfig.h"
-#include "log/LogQuorvel.h"
+#include "session/Session.h"
+#include "session/Version.h"
 
 namespace {
 
@@ -26,16 +26,11 @@ const QStringList kServerLines = {"Conectado ao servidor de atualização...",
 
 class MainFormTest : public ::testing::Test {
  protected:
-  ~MainFormTest() override {
-    api::ApiQuorvel.reset();
-    config::Config.reset();
-    logging::TLogQuorvel::FechaLogAtualizacao();
-    logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
-  }
   QStringList MemoLines() const { return form.Memo1->toPlainText().split('\n'); }
 
   testsupport::TestInstallation installation;
-  gui::TMainForm form{installation.Path()};
+  session::Session session;
+  gui::TMainForm form{session, installation.Path()};
 };
 
 TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
@@ -43,7 +38,7 @@ TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
   form.FormCreate({"atualizador"});
   EXPECT_EQ(form.windowTitle(), "Atualizador");
   EXPECT_EQ(form.size(), QSize(873, 300));
-  EXPECT_EQ(form.cxlVersao->text(), app::kVersaoAtualizador);
+  EXPECT_EQ(form.cxlVersao->text(), session::kVersaoAtualizador);
   const struct {
     QCheckBox* box;
     const char* text;
@@ -97,7 +92,7 @@ TEST_F(MainFormTest, LeavingTheListRemembersAProfileAndClearsOtherText) {
   form.cxcbBancoDados->setEditText("matriz");
   form.cxbAtualizar->setFocus();
   QCoreApplication::processEvents();
-  EXPECT_EQ(config::Config->Usuario().ConexaoSelecionada(), "matriz");
+  EXPECT_EQ(session.Config()->Usuario().ConexaoSelecionada(), "matriz");
 }
 
 TEST_F(MainFormTest, TheRunDisablesItsControlsAndEnablesThemAgain) {

@@ -6,6 +6,7 @@
 #include "ScopedEnv.h"
 #include "api/ApiQuorvel.h"
 #include "api/JsonReply.h"
+#include "log/LogQuorvel.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ constexpr const char* kBase = "/api/V1/";
 class ApiQuorvelTest : public ::testing::Test {
  protected:
   explicit ApiQuorvelTest(api::HttpSettings settings = {})
-      : api([this] { return server.ApiBase(); }, settings) {}
+      : api(
+            log, [this] { return server.ApiBase(); }, settings) {}
 
   void Reply(const std::string& endpoint, FakeReply reply) {
     server.Reply(kBase + endpoint, std::move(reply));
@@ -26,6 +28,7 @@ class ApiQuorvelTest : public ::testing::Test {
 
   testsupport::ScopedEnv noPause{"ATUALIZADOR_PAGE_PAUSE_MS", "0"};
   FakeUpdateServer server;
+  logging::TLogQuorvel log;
   api::TApiQuorvel api;
 };
 
@@ -130,7 +133,7 @@ TEST_F(ApiQuorvelTest, NoReplyAfterAnEarlierSuccessGivesMinusOne) {
   ASSERT_EQ(api.maxVersao(), "1.2.7.0");
   ASSERT_EQ(api.LastCode(), 200);
 
-  api::TApiQuorvel closed([] { return std::string("http://127.0.0.1:1/api/V1/"); }, {});
+  api::TApiQuorvel closed(log, [] { return std::string("http://127.0.0.1:1/api/V1/"); }, {});
   EXPECT_EQ(closed.maxVersao(), "");
   EXPECT_EQ(closed.LastCode(), -1);
   EXPECT_EQ(closed.LastMessage().rfind("Erro de conexão no servidor\r\n", 0), 0u);
@@ -348,8 +351,9 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   testsupport::TestCertificates certificates;
   FakeUpdateServer server(certificates.CertFile(), certificates.KeyFile());
   server.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
+  logging::TLogQuorvel log;
 
-  api::TApiQuorvel untrusting([&] { return server.ApiBase(); }, {});
+  api::TApiQuorvel untrusting(log, [&] { return server.ApiBase(); }, {});
   EXPECT_EQ(untrusting.maxVersao(), "");
   EXPECT_EQ(untrusting.LastCode(), -1);
   EXPECT_NE(untrusting.LastMessage().find("certificate"), std::string::npos)
@@ -357,20 +361,23 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
 
   api::HttpSettings trusting;
   trusting.extraCaFile = certificates.CaFile();
-  api::TApiQuorvel client([&] { return server.ApiBase(); }, trusting);
+  api::TApiQuorvel client(
+      log, [&] { return server.ApiBase(); }, trusting);
   EXPECT_EQ(client.maxVersao(), "1.2.7.0");
   EXPECT_EQ(client.LastCode(), 200);
 
   // The client speaks TLS 1.2 only: a server that accepts nothing older than 1.3 is refused.
   FakeUpdateServer modern(certificates.CertFile(), certificates.KeyFile(), true);
   modern.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
-  api::TApiQuorvel tls12([&] { return modern.ApiBase(); }, trusting);
+  api::TApiQuorvel tls12(
+      log, [&] { return modern.ApiBase(); }, trusting);
   EXPECT_EQ(tls12.maxVersao(), "");
   EXPECT_EQ(tls12.LastCode(), -1);
 
   api::HttpSettings missingCa;
   missingCa.extraCaFile = "/no/such/ca.pem";
-  api::TApiQuorvel broken([&] { return server.ApiBase(); }, missingCa);
+  api::TApiQuorvel broken(
+      log, [&] { return server.ApiBase(); }, missingCa);
   EXPECT_EQ(broken.maxVersao(), "");
   EXPECT_NE(broken.LastMessage().find("/no/such/ca.pem"), std::string::npos);
 }

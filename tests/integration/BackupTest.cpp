@@ -106,9 +106,8 @@ class BackupTest : public ::testing::Test {
     databases.emplace("backup", ScopedDatabase::Databases::kTwo);
     clock.SetLocal(2024, 3, 5, 14, 7, 59);
     WriteProfile(Dados(), Controle(), backupRoot.Path());
-    ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));
+    ASSERT_TRUE(session.InitConfig(installation.Path(), false, ui));
   }
-  void TearDown() override { config::Config.reset(); }
 
   const std::string& Dados() const { return databases->Name(); }
   const std::string& Controle() const { return databases->SecondName(); }
@@ -144,7 +143,8 @@ class BackupTest : public ::testing::Test {
   testsupport::TempDir backupRoot;
   testsupport::RecordingUi ui;
   testsupport::FakeClock clock;
-  app::RunContext context{ui, installation.Path()};
+  session::Session session;
+  session::RunContext context{session, ui, installation.Path()};
   std::optional<ScopedDatabase> databases;
 };
 

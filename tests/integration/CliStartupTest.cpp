@@ -6,7 +6,7 @@
 #include "RunLines.h"
 #include "RunProgram.h"
 #include "TestInstallation.h"
-#include "app/Version.h"
+#include "session/Version.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST_F(CliStartupTest, UnknownProfileIsNotRemembered) {
 TEST(CliCommandLine, VersionHelpAndUsageErrors) {
   const auto version = RunProgram({testsupport::CliPath(), "--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, std::string("atualizador-cli ") + app::kVersaoAtualizador + "\n");
+  EXPECT_EQ(version.out, std::string("atualizador-cli ") + session::kVersaoAtualizador + "\n");
 
   const auto help = RunProgram({testsupport::CliPath(), "--help"});
   EXPECT_EQ(help.exitCode, 0);

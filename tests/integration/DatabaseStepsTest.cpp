@@ -32,9 +32,8 @@ class DatabaseStepsTest : public ::testing::Test {
     if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
     databases.emplace("passos", ScopedDatabase::Databases::kTwo);
     installation.WriteDatabaseProfile("Loja", Dados(), Controle());
-    ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));
+    ASSERT_TRUE(session.InitConfig(installation.Path(), false, ui));
   }
-  void TearDown() override { config::Config.reset(); }
 
   const std::string& Dados() const { return databases->Name(); }
   const std::string& Controle() const { return databases->SecondName(); }
@@ -47,7 +46,8 @@ class DatabaseStepsTest : public ::testing::Test {
 
   testsupport::TestInstallation installation;
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, installation.Path()};
+  session::Session session;
+  session::RunContext context{session, ui, installation.Path()};
   dbupdate::DatabaseConnections connections{context};
   dbupdate::ScriptExecution scripts{context, connections};
   std::optional<ScopedDatabase> databases;
@@ -146,7 +146,8 @@ TEST_F(DatabaseStepsTest, OtherStationsAreCountedFromTheProcessList) {
 
   // Two connections to "shop" from the loopback address: a station that is not this computer.
   MariaDbServer::Execute("CREATE DATABASE IF NOT EXISTS shop");
-  db::ConnectionSettings settings = dbupdate::ProfileSettings("Loja", TServerType::stDados);
+  db::ConnectionSettings settings =
+      dbupdate::ProfileSettings(session.Config(), "Loja", TServerType::stDados);
   settings.database = "shop";
   db::Connection first, second;
   ASSERT_TRUE(first.Connect(settings)) << first.LastError();
@@ -156,7 +157,7 @@ TEST_F(DatabaseStepsTest, OtherStationsAreCountedFromTheProcessList) {
 
   // The database update refuses to start while they are connected, unless "-iu".
   ui.lines.clear();
-  api::TApiQuorvel api{[this] { return installation.Server().ApiBase(); }, {}};
+  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
   context.switches.FIgnorarBackup = true;
   const bool refused = !dbupdate::VersionUpdate(context, connections, api)
                             .AtualizaBancoDadosApi("Loja", "R", "1.2.5.0", "1.2.7.0");
@@ -250,13 +251,12 @@ TEST_F(DatabaseStepsTest, JsonCommandsAreJoinedOnePerLine) {
 }
 
 TEST_F(DatabaseStepsTest, LosingTheServerMidScriptIsAnErrorNotASkip) {
-  logging::TLogQuorvel::SetLogAtualizacaoAtivo(true);
+  session.Log().SetLogAtualizacaoAtivo(true);
   const std::string script =
       "CREATE TABLE t (n INT)^INSERT INTO t VALUES (1)^"
       "KILL CONNECTION_ID()^INSERT INTO t VALUES (2)^";
   EXPECT_FALSE(scripts.ExecuteScript("Loja", script, TServerType::stDados, false));
-  logging::TLogQuorvel::FechaLogAtualizacao();
-  logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
+  session.Log().FechaLogAtualizacao();
   ASSERT_EQ(ui.lines.size(), 3u);
   EXPECT_EQ(Strings(ui.lines.begin(), ui.lines.begin() + 2), kScriptError);
   EXPECT_EQ(Rows("SELECT n FROM t", Dados()), (MariaDbServer::Rows{{"1"}}));

@@ -8,8 +8,8 @@
 #include "RecordingUi.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
-#include "app/RunContext.h"
 #include "files/Descompacta.h"
+#include "session/RunContext.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ class DescompactaArquivoTest : public ::testing::Test {
 
   testsupport::TempDir dir;
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, dir.Path()};
+  session::Session session;
+  session::RunContext context{session, ui, dir.Path()};
   const std::string package = dir.Path() + "Pacote.zip";
 };
 

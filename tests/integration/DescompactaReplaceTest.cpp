@@ -86,7 +86,7 @@ TEST(UnZipFileInUse, TargetThatCannotBeReplacedAsksAgainUntilTheOperatorGivesUp)
 }
 
 // Lets the operator clear the way while the in-use box is up.
-class ClearingUi final : public app::UiPort {
+class ClearingUi final : public session::UiPort {
  public:
   explicit ClearingUi(std::function<void()> clear) : clear_(std::move(clear)) {}
   void AppendLine(const std::string&) override {}

@@ -9,8 +9,8 @@
 
 #include "RecordingUi.h"
 #include "TempDir.h"
-#include "app/RunContext.h"
 #include "files/Descompacta.h"
+#include "session/RunContext.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ TEST(Descompacta, UnpacksWhatTheZipToolMade) {
   ASSERT_EQ(std::system(("cd '" + source + "' && zip -q -r '" + package + "' .").c_str()), 0);
 
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, dir.Path()};
+  session::Session session;
+  session::RunContext context{session, ui, dir.Path()};
   const std::string destino = dir.Path() + "destino/";
   EXPECT_TRUE(files::DescompactaArquivo(context, package, destino));
   EXPECT_TRUE(ui.boxes.empty());

@@ -40,8 +40,7 @@ std::string Unpacked(const std::string& name) {
 // The package steps on a test installation with its own desktop and component folders.
 class PackageStepsTest : public ::testing::Test {
  protected:
-  PackageStepsTest() { EXPECT_TRUE(config::InitConfig(installation.Path(), false, ui)); }
-  ~PackageStepsTest() override { config::Config.reset(); }
+  PackageStepsTest() { EXPECT_TRUE(session.InitConfig(installation.Path(), false, ui)); }
 
   void Serve(const std::string& remote, FakeReply reply) {
     installation.Reply(
@@ -62,8 +61,9 @@ class PackageStepsTest : public ::testing::Test {
   testsupport::ScopedEnv desktopDir{"XDG_DESKTOP_DIR", desktop.Path()};
   testsupport::ScopedEnv dataHome{"XDG_DATA_HOME", data.Path()};
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, installation.Path()};
-  api::TApiQuorvel api{[this] { return installation.Server().ApiBase(); }, {}};
+  session::Session session;
+  session::RunContext context{session, ui, installation.Path()};
+  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
 };
 
 TEST_F(PackageStepsTest, APackageIsStoredUnpackedAndDeleted) {

@@ -7,7 +7,7 @@
 #include "MariaDbServer.h"
 #include "RecordingUi.h"
 #include "ScopedEnv.h"
-#include "TestInstallation.h"
+#include "StartedInstallation.h"
 #include "ZipBuilder.h"
 #include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
@@ -38,7 +38,7 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
   const std::string failure = "Erro na atualização. Verifique as mensagens anteriores.";
   const struct {
     const char* what;
-    app::UpdateChoices choices;
+    session::UpdateChoices choices;
     std::vector<const char*> served;  // packages the server has
     bool emptyNewestVersion;
     std::string closing;
@@ -83,7 +83,8 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
        {}},
   };
   for (const auto& c : cases) {
-    testsupport::TestInstallation installation;
+    testsupport::StartedInstallation started;
+    testsupport::TestInstallation& installation = started.installation;
     testsupport::TempDir desktop;
     testsupport::ScopedEnv desktopDir{"XDG_DESKTOP_DIR", desktop.Path()};
     testsupport::ScopedDatabase databases("desfecho", testsupport::ScopedDatabase::Databases::kTwo);
@@ -102,16 +103,11 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
               "&",
           Package(program));
     }
-    testsupport::RecordingUi ui;
-    app::RunContext context{ui, installation.Path()};
-    app::ProfileList profiles{context};
-    files::DirectReplacement replacement;
-    ASSERT_TRUE(app::Startup(context, profiles, replacement).Run({"atualizador"}));
-    profiles.ValueChanged("Loja");
-    context.choices = c.choices;
-    const app::RunResult result =
-        app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
-    EXPECT_EQ(ui.lines.back(), c.closing) << c.what;
+    ASSERT_TRUE(started.Start());
+    started.profiles.ValueChanged("Loja");
+    started.context.choices = c.choices;
+    const app::RunResult result = started.RunUpdate();
+    EXPECT_EQ(started.ui.lines.back(), c.closing) << c.what;
     EXPECT_EQ(result.success, c.closing == success) << c.what;
     const auto requests = installation.Server().Requests();
     const auto requested = [&](const char* remote) {
@@ -123,8 +119,6 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
       EXPECT_TRUE(requested(remote)) << c.what << " " << remote;
     for (const char* remote : c.notRequested)
       EXPECT_FALSE(requested(remote)) << c.what << " " << remote;
-    api::ApiQuorvel.reset();
-    config::Config.reset();
   }
 }
 

@@ -13,7 +13,8 @@
 #include "api/ApiQuorvel.h"
 #include "config/CustomConfig.h"
 #include "files/SelfUpdate.h"
-#include "files/Versao.h"
+#include "session/Session.h"
+#include "session/Versao.h"
 
 extern char** environ;
 
@@ -47,10 +48,9 @@ std::string Foreign() {
 class SelfUpdateTest : public ::testing::Test {
  protected:
   SelfUpdateTest() {
-    EXPECT_TRUE(config::InitConfig(installation.Path(), false, ui));
+    EXPECT_TRUE(session.InitConfig(installation.Path(), false, ui));
     WriteFile(installation.Path() + "atualizador", "installed");
   }
-  ~SelfUpdateTest() override { config::Config.reset(); }
 
   void OfferVersion(const std::string& version) {
     installation.Reply("versaoatualizador", FakeReply::Json(R"({"versao":")" + version + "\"}"));
@@ -70,8 +70,9 @@ class SelfUpdateTest : public ::testing::Test {
 
   testsupport::TestInstallation installation;
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, installation.Path()};
-  api::TApiQuorvel api{[this] { return installation.Server().ApiBase(); }, {}};
+  session::Session session;
+  session::RunContext context{session, ui, installation.Path()};
+  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
   files::DirectReplacement direct;
 };
 
@@ -135,7 +136,7 @@ TEST_F(SelfUpdateTest, AFailedVersionRequestShowsTheClientsMessage) {
 
 TEST_F(SelfUpdateTest, AVersionOfAnotherFormRaises) {
   OfferVersion("10.0.0.1");
-  EXPECT_THROW(Check(direct), files::VersionConversionError);
+  EXPECT_THROW(Check(direct), session::VersionConversionError);
 }
 
 TEST(SwapScript, QuotesPathsAndStartsTheUpdaterByItsName) {
@@ -193,13 +194,13 @@ TEST(SwapScriptRun, SwapsTheProgramAfterItEndsAndStartsItAgain) {
   installation.Reply("download", FileReply(Native()));
 
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, dir};
-  ASSERT_TRUE(config::InitConfig(dir, false, ui));
-  api::TApiQuorvel api{[&] { return installation.Server().ApiBase(); }, {}};
+  session::Session session;
+  session::RunContext context{session, ui, dir};
+  ASSERT_TRUE(session.InitConfig(dir, false, ui));
+  api::TApiQuorvel api{session.Log(), [&] { return installation.Server().ApiBase(); }, {}};
   Sleeper running;
   files::SwapScriptReplacement swap(exe, running.Pid());
   files::CheckAtualizacao(context, api, swap);
-  config::Config.reset();
   EXPECT_TRUE(ui.terminated);
   EXPECT_TRUE(fs::exists(dir + "copia.sh"));
 

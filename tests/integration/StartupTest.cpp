@@ -4,14 +4,13 @@
 
 #include "RecordingUi.h"
 #include "RunLines.h"
+#include "StartedInstallation.h"
 #include "TestInstallation.h"
 #include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
-#include "app/RunContext.h"
 #include "app/Startup.h"
 #include "config/CustomConfig.h"
 #include "files/SelfUpdate.h"
-#include "log/LogQuorvel.h"
 
 namespace {
 
@@ -23,37 +22,13 @@ using Strings = std::vector<std::string>;
 using Box = testsupport::RecordingUi::Box;
 
 // The window's start-up on a test installation.
-class StartupTest : public ::testing::Test {
+class StartupTest : public ::testing::Test, protected testsupport::StartedInstallation {
  protected:
-  ~StartupTest() override {
-    api::ApiQuorvel.reset();
-    config::Config.reset();
-    logging::TLogQuorvel::FechaLogAtualizacao();
-    logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
-  }
-
-  bool Start(const Strings& extraArguments = {}) {
-    Strings arguments{"/opt/quorvel/atualizador"};
-    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    return app::Startup(context, profiles, replacement).Run(arguments);
-  }
   void Remember(const std::string& profile) {
-    ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));
-    config::Config->Usuario().SetConexaoSelecionada(profile);
-    config::Config.reset();
+    session::Session other;
+    ASSERT_TRUE(other.InitConfig(installation.Path(), false, ui));
+    other.Config()->Usuario().SetConexaoSelecionada(profile);
   }
-  std::vector<std::string> RequestedPaths() {
-    std::vector<std::string> paths;
-    for (const auto& request : installation.Server().Requests())
-      paths.push_back(request.target);
-    return paths;
-  }
-
-  testsupport::TestInstallation installation;
-  testsupport::RecordingUi ui;
-  app::RunContext context{ui, installation.Path()};
-  app::ProfileList profiles{context};
-  files::DirectReplacement replacement;
 };
 
 TEST_F(StartupTest, ClearsTheListThenSwitchLinesThenTheServerLines) {
@@ -68,7 +43,7 @@ TEST_F(StartupTest, ClearsTheListThenSwitchLinesThenTheServerLines) {
   EXPECT_TRUE(context.switches.FPersonalizacao);
   EXPECT_TRUE(context.switches.FIgnorarUsuario);
   EXPECT_TRUE(context.switches.FIgnoraServerRemoto);
-  EXPECT_TRUE(logging::TLogQuorvel::LogAtualizacaoAtivo());
+  EXPECT_TRUE(session.Log().LogAtualizacaoAtivo());
   // The self-update check, then the newest version; nothing else.
   EXPECT_EQ(RequestedPaths(), (Strings{"/api/V1/versaoatualizador", "/api/V1/update/maxversao"}));
 }
@@ -79,13 +54,13 @@ TEST_F(StartupTest, TheServerAddressIsReadFromTheFileAtEveryRequest) {
   other.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"9.8.7.6"})"));
   WriteFile(installation.Path() + "Quorvel.ini",
             "[Sistema]\r\nServer=" + other.ApiBase() + "\r\n[Loja]\r\n");
-  EXPECT_EQ(api::ApiQuorvel->maxVersao(), "9.8.7.6");
+  EXPECT_EQ(session.ApiQuorvel()->maxVersao(), "9.8.7.6");
 }
 
 TEST_F(StartupTest, OnlyTheProgramPathExaminesNothing) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(ui.lines, Concat({" "}, kServerLines));
-  EXPECT_FALSE(logging::TLogQuorvel::LogAtualizacaoAtivo());
+  EXPECT_FALSE(session.Log().LogAtualizacaoAtivo());
 }
 
 TEST_F(StartupTest, MissingStartupFilesAreFetchedInOrder) {
@@ -162,22 +137,17 @@ TEST_F(StartupTest, CheckBoxStartStatesFollowTheInstallationFolder) {
   } cases[] = {
       {false, false, false}, {true, false, true}, {false, true, false}, {true, true, true}};
   for (const auto& c : cases) {
-    testsupport::TestInstallation local;
-    if (c.caixa) WriteFile(local.Path() + "Caixa.exe", "x");
-    if (c.nfeFolder) std::filesystem::create_directory(local.Path() + "nfe");
-    if (c.nfseFolder) std::filesystem::create_directory(local.Path() + "nfse");
-    testsupport::RecordingUi localUi;
-    app::RunContext localContext{localUi, local.Path()};
-    app::ProfileList localProfiles{localContext};
-    ASSERT_TRUE(app::Startup(localContext, localProfiles, replacement).Run({"prog"}));
-    EXPECT_FALSE(localContext.choices.AtualizaBancoDados);
-    EXPECT_TRUE(localContext.choices.AtualizaPrograma);
-    EXPECT_EQ(localContext.choices.AtualizaPDV, c.caixa);
-    EXPECT_EQ(localContext.choices.SchemasNFe, c.nfeFolder);
-    EXPECT_EQ(localContext.choices.SchemasNFSe, c.nfseFolder);
-    // The client lets go of its connection before this iteration's server stops.
-    api::ApiQuorvel.reset();
-    config::Config.reset();
+    testsupport::StartedInstallation local;
+    const std::string& path = local.installation.Path();
+    if (c.caixa) WriteFile(path + "Caixa.exe", "x");
+    if (c.nfeFolder) std::filesystem::create_directory(path + "nfe");
+    if (c.nfseFolder) std::filesystem::create_directory(path + "nfse");
+    ASSERT_TRUE(local.Start());
+    EXPECT_FALSE(local.context.choices.AtualizaBancoDados);
+    EXPECT_TRUE(local.context.choices.AtualizaPrograma);
+    EXPECT_EQ(local.context.choices.AtualizaPDV, c.caixa);
+    EXPECT_EQ(local.context.choices.SchemasNFe, c.nfeFolder);
+    EXPECT_EQ(local.context.choices.SchemasNFSe, c.nfseFolder);
   }
 }
 
@@ -216,14 +186,14 @@ TEST_F(StartupTest, CentralServerDisablesTheDatabaseBoxUnlessDb) {
   };
   for (const auto& c : cases) {
     Remember(c.profile);
-    testsupport::RecordingUi localUi;
-    app::RunContext localContext{localUi, installation.Path()};
-    app::ProfileList localProfiles{localContext};
-    Strings arguments{"prog"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    ASSERT_TRUE(app::Startup(localContext, localProfiles, replacement).Run(arguments));
-    EXPECT_EQ(localProfiles.DatabaseBoxEnabled(), c.enabled) << c.profile;
-    config::Config.reset();
+    // Another start of the same installation, as the program started again.
+    session::Session again;
+    testsupport::RecordingUi againUi;
+    session::RunContext againContext{again, againUi, installation.Path()};
+    app::ProfileList againProfiles{againContext};
+    ASSERT_TRUE(
+        app::Startup(againContext, againProfiles, replacement).Run(Concat({"prog"}, c.arguments)));
+    EXPECT_EQ(againProfiles.DatabaseBoxEnabled(), c.enabled) << c.profile;
   }
 }
 
@@ -237,13 +207,13 @@ TEST_F(StartupTest, TypedNameThatIsNoProfileIsClearedWhenLeaving) {
   EXPECT_FALSE(profiles.DatabaseBoxEnabled());
   profiles.Exit();
   EXPECT_EQ(profiles.Text(), "");
-  EXPECT_EQ(config::Config->Usuario().ConexaoSelecionada(), "Matriz");
+  EXPECT_EQ(session.Config()->Usuario().ConexaoSelecionada(), "Matriz");
 
   profiles.ValueChanged("loja");
   EXPECT_EQ(profiles.Conexao(), "loja");
   EXPECT_TRUE(profiles.DatabaseBoxEnabled());
   profiles.Exit();
-  EXPECT_EQ(config::Config->Usuario().ConexaoSelecionada(), "loja");
+  EXPECT_EQ(session.Config()->Usuario().ConexaoSelecionada(), "loja");
 }
 
 TEST_F(StartupTest, SettingsFolderThatCannotBeCreatedEndsTheStartupWithAMessage) {

@@ -4,16 +4,16 @@
 #include "MariaDbServer.h"
 #include "RecordingUi.h"
 #include "RunLines.h"
-#include "TestInstallation.h"
+#include "StartedInstallation.h"
 #include "api/ApiQuorvel.h"
 #include "api/JsonReply.h"
 #include "app/ProfileList.h"
-#include "app/RunContext.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
 #include "config/CustomConfig.h"
 #include "files/SelfUpdate.h"
 #include "log/LogQuorvel.h"
+#include "session/RunContext.h"
 
 namespace {
 
@@ -25,36 +25,16 @@ using Strings = std::vector<std::string>;
 using Box = testsupport::RecordingUi::Box;
 
 // A started window on a test installation, ready for "&Atualizar".
-class UpdateRunTest : public ::testing::Test {
+class UpdateRunTest : public ::testing::Test, protected testsupport::StartedInstallation {
  protected:
   UpdateRunTest() {
-    EXPECT_TRUE(app::Startup(context, profiles, replacement).Run({"atualizador", "-db"}));
+    EXPECT_TRUE(Start({"-db"}));
     ui.lines.clear();
   }
-  ~UpdateRunTest() override {
-    api::ApiQuorvel.reset();
-    config::Config.reset();
-  }
-  app::RunResult Run() {
-    return app::UpdateRun(context, profiles, *api::ApiQuorvel).cxbAtualizarClick();
-  }
-  Strings Requested() {
-    Strings paths;
-    for (const auto& request : installation.Server().Requests())
-      paths.push_back(request.target);
-    return paths;
-  }
-
-  testsupport::TestInstallation installation;
-  testsupport::RecordingUi ui;
-  testsupport::FakeWindowFinder windows;
-  app::RunContext context{ui, installation.Path(), platform::ProcessRunner::Default(), windows};
-  app::ProfileList profiles{context};
-  files::DirectReplacement replacement;
 };
 
 TEST_F(UpdateRunTest, WithoutAProfileOnlyTheOpeningLinesAndTheWarning) {
-  const auto result = Run();
+  const auto result = RunUpdate();
   EXPECT_EQ(result.ending, app::RunEnding::NoProfile);
   EXPECT_EQ(ui.lines, kRunOpening);
   ASSERT_EQ(ui.boxes.size(), 1u);
@@ -67,7 +47,7 @@ TEST_F(UpdateRunTest, TheOpenErpProgramStopsTheRunBeforeAnything) {
   profiles.ValueChanged("Loja");
   windows.titles = {"Quorvel."};
   const size_t sent = installation.Server().Requests().size();
-  const auto result = Run();
+  const auto result = RunUpdate();
   EXPECT_EQ(result.ending, app::RunEnding::ErpRunning);
   EXPECT_EQ(ui.lines, kRunOpening);
   ASSERT_EQ(ui.boxes.size(), 1u);
@@ -80,7 +60,7 @@ TEST_F(UpdateRunTest, AnInactiveServerClosesTheRunWithTheErrorLine) {
   installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));
   profiles.ValueChanged("Matriz");
   profiles.SetDatabaseBoxEnabled(false);
-  const auto result = Run();
+  const auto result = RunUpdate();
   EXPECT_EQ(result.ending, app::RunEnding::Closed);
   EXPECT_FALSE(result.success);
   EXPECT_EQ(ui.lines, Concat(Concat(kRunOpening, {"Servidor de atualização não está ativo"}),
@@ -93,7 +73,7 @@ TEST_F(UpdateRunTest, AnInactiveServerClosesTheRunWithTheErrorLine) {
 TEST_F(UpdateRunTest, AFailedActiveRequestShowsTheClientsMessageFirst) {
   installation.Reply("update/ativo", FakeReply::Json("{}", 500));
   profiles.ValueChanged("Loja");
-  Run();
+  RunUpdate();
   ASSERT_GE(ui.lines.size(), kRunOpening.size() + 2);
   EXPECT_EQ(ui.lines[kRunOpening.size()],
             "Erro de conexão no servidor\r\nHTTP/1.1 500 Internal Server Error");
@@ -109,8 +89,8 @@ TEST_F(UpdateRunTest, AnActiveServerThenTheDatabasesAndTheirVersion) {
   profiles.ValueChanged("Loja");
   context.choices.AtualizaPrograma = false;
   const size_t before = installation.Server().Requests().size();
-  const auto result = Run();
-  const Strings requested = Requested();
+  const auto result = RunUpdate();
+  const Strings requested = RequestedPaths();
   EXPECT_EQ(Strings(requested.begin() + static_cast<long>(before), requested.end()),
             (Strings{"/api/V1/list?tipo=64", "/api/V1/update/ativo", "/api/V1/update/maxversao"}));
   // No step for a ticked box has run: the outcome stays false.
@@ -128,7 +108,7 @@ TEST_F(UpdateRunTest, AMissingDatabaseThatIsNotCreatedClosesTheRun) {
                                     testsupport::MariaDbServer::UniqueName("falta"));
   installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
   profiles.ValueChanged("Loja");
-  const auto result = Run();
+  const auto result = RunUpdate();
   EXPECT_FALSE(result.success);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Confirm);
@@ -138,7 +118,7 @@ TEST_F(UpdateRunTest, AMissingDatabaseThatIsNotCreatedClosesTheRun) {
 TEST_F(UpdateRunTest, AnUnreadableReplyLeavesTheRunWithTheControlsDisabled) {
   installation.Reply("update/ativo", FakeReply::Json("<html>"));
   profiles.ValueChanged("Loja");
-  EXPECT_THROW(Run(), api::ReplyError);
+  EXPECT_THROW(RunUpdate(), api::ReplyError);
   EXPECT_EQ(ui.controlStates, (std::vector<bool>{false}));
   EXPECT_EQ(ui.lines, kRunOpening);
 }

@@ -76,11 +76,10 @@ class VersionUpdateTest : public ::testing::Test {
     testsupport::SeedInstallation(Dados(), "REG-9", "1.2.5.0");
     MariaDbServer::Execute("CREATE TABLE menudef (nome VARCHAR(40))", Controle());
     installation.WriteDatabaseProfile("Loja", Dados(), Controle());
-    ASSERT_TRUE(config::InitConfig(installation.Path(), false, ui));
+    ASSERT_TRUE(session.InitConfig(installation.Path(), false, ui));
     context.switches.FIgnorarBackup = true;
     chain.NoDefinitions();
   }
-  void TearDown() override { config::Config.reset(); }
 
   const std::string& Dados() const { return databases->Name(); }
   const std::string& Controle() const { return databases->SecondName(); }
@@ -110,9 +109,10 @@ class VersionUpdateTest : public ::testing::Test {
   testsupport::TestInstallation installation;
   VersionChain chain{installation};
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, installation.Path()};
+  session::Session session;
+  session::RunContext context{session, ui, installation.Path()};
   dbupdate::DatabaseConnections connections{context};
-  api::TApiQuorvel api{[this] { return installation.Server().ApiBase(); }, {}};
+  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
   std::optional<ScopedDatabase> databases;
 };
 
@@ -216,7 +216,7 @@ TEST_F(VersionUpdateTest, UnreadableServerRepliesEndTheUpdateWithAtualizarStillS
     VersionChain localChain{local};
     local.WriteDatabaseProfile("Loja", Dados(), Controle());
     c.serve(local, localChain);
-    api::TApiQuorvel localApi{[&] { return local.Server().ApiBase(); }, {}};
+    api::TApiQuorvel localApi{session.Log(), [&] { return local.Server().ApiBase(); }, {}};
     EXPECT_FALSE(dbupdate::VersionUpdate(context, connections, localApi)
                      .AtualizaBancoDadosApi("Loja", "REG-9", "1.2.5.0", "1.2.7.0"))
         << c.what;

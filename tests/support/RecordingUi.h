@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/UiPort.h"
+#include "session/UiPort.h"
 
 namespace testsupport {
 
 // A user interface that records what the core shows and answers questions from a script.
-class RecordingUi final : public app::UiPort {
+class RecordingUi final : public session::UiPort {
  public:
   struct Box {
     enum class Kind { Warning, Confirm, Error, Retry } kind;

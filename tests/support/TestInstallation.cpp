@@ -1,7 +1,7 @@
 #include "TestInstallation.h"
 
 #include "MariaDbServer.h"
-#include "app/Version.h"
+#include "session/Version.h"
 
 namespace testsupport {
 
@@ -13,7 +13,7 @@ TestInstallation::TestInstallation()
   WriteFile(install_.Path() + "libeay32.dll", "lib");
   WriteFile(install_.Path() + "ssleay32.dll", "lib");
   Reply("versaoatualizador",
-        FakeReply::Json(std::string(R"({"versao":")") + app::kVersaoAtualizador + "\"}"));
+        FakeReply::Json(std::string(R"({"versao":")") + session::kVersaoAtualizador + "\"}"));
   Reply("update/maxversao",
         FakeReply::Json(std::string(R"({"versao":")") + kVersaoDisponivel + "\"}"));
   // The essential files are in place: the one listed is never fetched.

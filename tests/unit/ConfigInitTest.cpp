@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "config/ConfigError.h"
 #include "config/CustomConfig.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr const char* kMissingFile = "O Arquivo de configuração do sistema nã
 // An installation folder and a user whose settings live in a temporary home.
 class InitConfigTest : public ::testing::Test {
  protected:
-  ~InitConfigTest() override { config::Config.reset(); }
-
   std::string IniPath() const { return install.Path() + "Quorvel.ini"; }
   std::string SettingsRoot() const { return home.Path() + "Velmora/Quorvel"; }
 
@@ -29,39 +28,40 @@ class InitConfigTest : public ::testing::Test {
   testsupport::TempDir home;
   testsupport::ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path()};
   testsupport::RecordingUi ui;
+  session::Session session;
 };
 
 TEST_F(InitConfigTest, WithoutTheFileItFailsAndSaysSoOnlyWhenAsked) {
-  EXPECT_FALSE(config::InitConfig(install.Path(), false, ui));
+  EXPECT_FALSE(session.InitConfig(install.Path(), false, ui));
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_FALSE(config::InitConfig(install.Path(), true, ui));
+  EXPECT_FALSE(session.InitConfig(install.Path(), true, ui));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Error);
   EXPECT_EQ(ui.boxes[0].text, kMissingFile);
-  EXPECT_EQ(config::Config, nullptr);
+  EXPECT_EQ(session.Config(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(SettingsRoot()));
 }
 
 TEST_F(InitConfigTest, ALaterCallFindsTheFileOnceItIsThere) {
-  ASSERT_FALSE(config::InitConfig(install.Path(), true, ui));
+  ASSERT_FALSE(session.InitConfig(install.Path(), true, ui));
   WriteFile(IniPath(), "[Sistema]\r\n[Loja]\r\n");
-  ASSERT_TRUE(config::InitConfig(install.Path(), true, ui));
-  ASSERT_NE(config::Config, nullptr);
-  EXPECT_TRUE(config::Config->IsActive());
-  EXPECT_EQ(config::Config->Path(), install.Path());
-  EXPECT_EQ(config::Config->Sistema().ConnectionNameList(), std::vector<std::string>{"Loja"});
+  ASSERT_TRUE(session.InitConfig(install.Path(), true, ui));
+  ASSERT_NE(session.Config(), nullptr);
+  EXPECT_TRUE(session.Config()->IsActive());
+  EXPECT_EQ(session.Config()->Path(), install.Path());
+  EXPECT_EQ(session.Config()->Sistema().ConnectionNameList(), std::vector<std::string>{"Loja"});
 
-  const config::TCustomConfig* first = config::Config.get();
-  EXPECT_TRUE(config::InitConfig(install.Path(), true, ui));
-  EXPECT_EQ(config::Config.get(), first);
+  const config::TCustomConfig* first = session.Config();
+  EXPECT_TRUE(session.InitConfig(install.Path(), true, ui));
+  EXPECT_EQ(session.Config(), first);
 }
 
 TEST_F(InitConfigTest, OpeningCreatesTheUserKeys) {
   WriteFile(IniPath(), "[Sistema]\r\n");
-  ASSERT_TRUE(config::InitConfig(install.Path(), false, ui));
+  ASSERT_TRUE(session.InitConfig(install.Path(), false, ui));
   EXPECT_TRUE(std::filesystem::is_directory(SettingsRoot() + "/Usuario0001/Pesquisa"));
-  EXPECT_EQ(config::Config->Empresa().Key(), "Usuario0001");
-  EXPECT_EQ(config::Config->Pesquisa().Key(), "Usuario0001\\Pesquisa");
+  EXPECT_EQ(session.Config()->Empresa().Key(), "Usuario0001");
+  EXPECT_EQ(session.Config()->Pesquisa().Key(), "Usuario0001\\Pesquisa");
 }
 
 TEST_F(InitConfigTest, StoredUserCodeNamesThePerUserKey) {
@@ -77,9 +77,9 @@ TEST_F(InitConfigTest, StoredUserCodeNamesThePerUserKey) {
   };
   for (const auto& c : cases) {
     config::UserSettingsStore(SettingsRoot()).WriteValue("Conexao", "UsuarioCodigo", c.stored);
-    config::Config.reset();
-    ASSERT_TRUE(config::InitConfig(install.Path(), false, ui));
-    EXPECT_EQ(config::Config->Empresa().Key(), c.key) << c.stored;
+    session::Session fresh;
+    ASSERT_TRUE(fresh.InitConfig(install.Path(), false, ui));
+    EXPECT_EQ(fresh.Config()->Empresa().Key(), c.key) << c.stored;
     EXPECT_TRUE(std::filesystem::is_directory(SettingsRoot() + "/" + c.key + "/Pesquisa"))
         << c.stored;
   }
@@ -87,10 +87,10 @@ TEST_F(InitConfigTest, StoredUserCodeNamesThePerUserKey) {
 
 TEST_F(InitConfigTest, ReiniciaEmpresaOpensTheKeysOfAnotherUser) {
   WriteFile(IniPath(), "[Sistema]\r\n");
-  ASSERT_TRUE(config::InitConfig(install.Path(), false, ui));
-  config::Config->ReiniciaEmpresa(42);
-  EXPECT_EQ(config::Config->Empresa().Key(), "Usuario0042");
-  EXPECT_EQ(config::Config->Pesquisa().Key(), "Usuario0042\\Pesquisa");
+  ASSERT_TRUE(session.InitConfig(install.Path(), false, ui));
+  session.Config()->ReiniciaEmpresa(42);
+  EXPECT_EQ(session.Config()->Empresa().Key(), "Usuario0042");
+  EXPECT_EQ(session.Config()->Pesquisa().Key(), "Usuario0042\\Pesquisa");
   EXPECT_TRUE(std::filesystem::is_directory(SettingsRoot() + "/Usuario0042/Pesquisa"));
 }
 
@@ -99,20 +99,20 @@ TEST_F(InitConfigTest, SettingsThatCannotBeCreatedRaiseAClearErrorAndLeaveNoConf
   WriteFile(home.Path() + "arquivo", "");
   testsupport::ScopedEnv blocked("XDG_CONFIG_HOME", home.Path() + "arquivo/config");
   try {
-    config::InitConfig(install.Path(), false, ui);
+    session.InitConfig(install.Path(), false, ui);
     ADD_FAILURE() << "settings below a file";
   } catch (const config::ConfigError& e) {
     EXPECT_NE(std::string(e.what()).find(home.Path() + "arquivo/config/Velmora/Quorvel"),
               std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(config::Config, nullptr);
+  EXPECT_EQ(session.Config(), nullptr);
 }
 
 TEST_F(InitConfigTest, AccessorsShareTheFileAndTheUserSettings) {
   WriteFile(IniPath(), "[Sistema]\r\n");
-  ASSERT_TRUE(config::InitConfig(install.Path(), false, ui));
-  config::TCustomConfig& cfg = *config::Config;
+  ASSERT_TRUE(session.InitConfig(install.Path(), false, ui));
+  config::TCustomConfig& cfg = *session.Config();
   cfg.Conexao().Set("Matriz", config::FindRow(config::kConexaoStrings, "Servidor"), "bd2");
   EXPECT_TRUE(cfg.Sistema().FindConnection("matriz"));
   EXPECT_EQ(cfg.Sistema().ServerRegistro(), config::kApiBaseUrlDefault);
@@ -120,9 +120,9 @@ TEST_F(InitConfigTest, AccessorsShareTheFileAndTheUserSettings) {
                                      "\r\n\r\n[Matriz]\r\nServidor=bd2\r\n");
 
   cfg.Usuario().SetConexaoSelecionada("Matriz");
-  config::Config.reset();
-  ASSERT_TRUE(config::InitConfig(install.Path(), false, ui));
-  EXPECT_EQ(config::Config->Usuario().ConexaoSelecionada(), "Matriz");
+  session::Session later;
+  ASSERT_TRUE(later.InitConfig(install.Path(), false, ui));
+  EXPECT_EQ(later.Config()->Usuario().ConexaoSelecionada(), "Matriz");
 }
 
 }  // namespace

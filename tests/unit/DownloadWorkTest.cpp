@@ -30,7 +30,8 @@ TEST(DownloadWork, MovesThePartialBarOnlyForWholeReplies) {
   for (const auto& c : cases) {
     testsupport::TempDir dir;
     testsupport::RecordingUi ui;
-    app::RunContext context{ui, dir.Path(), platform::ProcessRunner::Default()};
+    session::Session session;
+    session::RunContext context{session, ui, dir.Path(), platform::ProcessRunner::Default()};
     context.SetPercentParcial(7);
     files::DownloadWork(context, {c.status, c.transferEncoding, c.contentLength, c.workCount});
     EXPECT_EQ(context.PercentParcial(), c.expected < 0 ? 7 : c.expected)

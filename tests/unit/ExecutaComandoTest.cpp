@@ -4,8 +4,8 @@
 
 #include "RecordingUi.h"
 #include "TempDir.h"
-#include "app/RunContext.h"
 #include "platform/ProcessRunner.h"
+#include "session/RunContext.h"
 
 namespace {
 
@@ -13,24 +13,25 @@ class ExecutaComandoTest : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, dir.Path(), platform::ProcessRunner::Default()};
+  session::Session session;
+  session::RunContext context{session, ui, dir.Path(), platform::ProcessRunner::Default()};
 };
 
 TEST_F(ExecutaComandoTest, RunsTheArgumentVectorWithoutAShellAndWaits) {
   // Shell syntax in an argument stays literal: the file gets exactly this name.
   const std::string name = dir.Path() + "a b;$(echo x)&'\"";
-  ASSERT_TRUE(app::ExecutaComando(context, {"touch", name}));
+  ASSERT_TRUE(session::ExecutaComando(context, {"touch", name}));
   EXPECT_TRUE(std::filesystem::exists(name));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "x"));
 }
 
 TEST_F(ExecutaComandoTest, TrueEvenWhenTheProgramFails) {
-  EXPECT_TRUE(app::ExecutaComando(context, {"false"}));
+  EXPECT_TRUE(session::ExecutaComando(context, {"false"}));
 }
 
 TEST_F(ExecutaComandoTest, FalseWhenTheProgramCannotStart) {
-  EXPECT_FALSE(app::ExecutaComando(context, {dir.Path() + "no-such-program"}));
-  EXPECT_FALSE(app::ExecutaComando(context, {}));
+  EXPECT_FALSE(session::ExecutaComando(context, {dir.Path() + "no-such-program"}));
+  EXPECT_FALSE(session::ExecutaComando(context, {}));
 }
 
 TEST(ProcessRunner, ReportsTheExitCodeAndRedirectsOutput) {

@@ -21,8 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using logging::RegistrarLog;
-using logging::RegistrarLogAtualizacao;
 using logging::TLogQuorvel;
 using logging::TLogType;
 using testsupport::ReadFile;
@@ -96,14 +94,8 @@ class LogFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(locale_.Use({"C"}));
     clock_.SetLocal(2023, 12, 11, 9, 5, 7, 42);
-    TLogQuorvel::SetPastaBase(dir_.Path(), "Atualizador");
-    TLogQuorvel::SetClock(&clock_);
-  }
-  void TearDown() override {
-    TLogQuorvel::SetClock(nullptr);
-    TLogQuorvel::SetLogAtivo(false);
-    TLogQuorvel::SetLogAtualizacaoAtivo(false);
-    TLogQuorvel::FechaLogAtualizacao();
+    log_.SetPastaBase(dir_.Path(), "Atualizador");
+    log_.SetClock(&clock_);
   }
 
   std::string Logs() const { return dir_.Path() + "logs/"; }
@@ -111,6 +103,7 @@ class LogFixture : public ::testing::Test {
   LocaleGuard locale_;
   testsupport::TempDir dir_;
   testsupport::FakeClock clock_;
+  TLogQuorvel log_;
 };
 
 TEST(LogTraduzControles, WritesBytesOutside32To126AsTags) {
@@ -131,13 +124,13 @@ TEST(LogTraduzControles, WritesBytesOutside32To126AsTags) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TLogQuorvel::TraduzControles(c.input), c.expected);
+    EXPECT_EQ(logging::TraduzControles(c.input), c.expected);
   }
 }
 
 TEST(LogTraduzControles, PassesEveryPrintableByteThrough) {
   for (char c = 32; c <= 126; ++c) {
-    EXPECT_EQ(TLogQuorvel::TraduzControles(std::string(1, c)), std::string(1, c));
+    EXPECT_EQ(logging::TraduzControles(std::string(1, c)), std::string(1, c));
   }
 }
 
@@ -145,7 +138,7 @@ class LogDiagnostico : public LogFixture {
  protected:
   void SetUp() override {
     LogFixture::SetUp();
-    TLogQuorvel::SetLogAtivo(true);
+    log_.SetLogAtivo(true);
   }
   std::string Today() const { return Logs() + "Atualizador_20231211.txt"; }
 };
@@ -161,7 +154,7 @@ TEST_F(LogDiagnostico, AppendsAStampedLineWithThePrefixOfItsType) {
   };
   std::string expected;
   for (const auto& c : cases) {
-    TLogQuorvel::Log("texto", c.type, false);
+    log_.Log("texto", c.type, false);
     expected += "[11/12/23 09:05:07:042] " + std::string(c.prefix) + "texto\r\n";
     // Closed after every line: the file is complete at once.
     EXPECT_EQ(ReadFile(Today()), expected);
@@ -180,35 +173,35 @@ TEST_F(LogDiagnostico, NomeArquivoNamesTheFileAfterTheProgramAndTodayCreatingThe
   const std::string base = dir_.Path() + "instalacao/quorvel/";
   for (const auto& c : cases) {
     clock_.SetLocal(c.year, c.month, c.day, 12, 0, 0);
-    TLogQuorvel::SetPastaBase(base, c.program);
-    EXPECT_EQ(TLogQuorvel::NomeArquivo(), base + "logs/" + c.file);
+    log_.SetPastaBase(base, c.program);
+    EXPECT_EQ(log_.NomeArquivo(), base + "logs/" + c.file);
     EXPECT_TRUE(fs::is_directory(base + "logs"));
   }
 }
 
 TEST_F(LogDiagnostico, TakesTheDateAtEveryLineSoMidnightStartsANewFile) {
   clock_.SetLocal(2023, 12, 11, 23, 59, 59, 999);
-  TLogQuorvel::Log("antes", TLogType::ltInfo, false);
+  log_.Log("antes", TLogType::ltInfo, false);
   clock_.SetLocal(2023, 12, 12, 0, 0, 0, 1);
-  TLogQuorvel::Log("depois", TLogType::ltInfo, false);
+  log_.Log("depois", TLogType::ltInfo, false);
   EXPECT_EQ(ReadFile(Today()), "[11/12/23 23:59:59:999] Info: antes\r\n");
   EXPECT_EQ(ReadFile(Logs() + "Atualizador_20231212.txt"),
             "[12/12/23 00:00:00:001] Info: depois\r\n");
 }
 
 TEST_F(LogDiagnostico, WritesNothingWhenSwitchedOffOrGivenNoText) {
-  TLogQuorvel::SetLogAtivo(false);
-  TLogQuorvel::Log("texto", TLogType::ltInfo, false);
-  RegistrarLog("TApiQuorvel", "texto", TLogType::ltError, false);
-  TLogQuorvel::SetLogAtivo(true);
-  TLogQuorvel::Log("", TLogType::ltInfo, false);
-  RegistrarLog("TApiQuorvel", "", TLogType::ltError, false);
+  log_.SetLogAtivo(false);
+  log_.Log("texto", TLogType::ltInfo, false);
+  log_.RegistrarLog("TApiQuorvel", "texto", TLogType::ltError, false);
+  log_.SetLogAtivo(true);
+  log_.Log("", TLogType::ltInfo, false);
+  log_.RegistrarLog("TApiQuorvel", "", TLogType::ltError, false);
   EXPECT_FALSE(fs::exists(Logs()));
 }
 
 TEST_F(LogDiagnostico, TranslatesControlCharactersOnlyWhenAsked) {
-  TLogQuorvel::Log("A\r\nB", TLogType::ltInfo, true);
-  TLogQuorvel::Log("C\tD", TLogType::ltInfo, false);
+  log_.Log("A\r\nB", TLogType::ltInfo, true);
+  log_.Log("C\tD", TLogType::ltInfo, false);
   EXPECT_EQ(ReadFile(Today()),
             "[11/12/23 09:05:07:042] Info: A[CR][LF]B\r\n"
             "[11/12/23 09:05:07:042] Info: C\tD\r\n");
@@ -226,7 +219,7 @@ TEST_F(LogDiagnostico, RegistrarLogPutsColonAfterTheOriginOnlyWhenThereIsOne) {
   };
   std::string expected;
   for (const auto& c : cases) {
-    RegistrarLog(c.origem, c.texto, TLogType::ltError, false);
+    log_.RegistrarLog(c.origem, c.texto, TLogType::ltError, false);
     expected += "[11/12/23 09:05:07:042] Erro: " + std::string(c.written) + "\r\n";
   }
   EXPECT_EQ(ReadFile(Today()), expected);
@@ -234,7 +227,7 @@ TEST_F(LogDiagnostico, RegistrarLogPutsColonAfterTheOriginOnlyWhenThereIsOne) {
 
 TEST_F(LogDiagnostico, RaisesWithThePathWhenTheLogFolderCannotBeMade) {
   WriteFile(dir_.Path() + "logs", "a file where the folder should be");
-  const std::string error = ErrorOf([] { TLogQuorvel::Log("texto", TLogType::ltInfo, false); });
+  const std::string error = ErrorOf([&] { log_.Log("texto", TLogType::ltInfo, false); });
   EXPECT_NE(error.find(dir_.Path() + "logs"), std::string::npos) << error;
 }
 
@@ -242,7 +235,7 @@ class LogAtualizacao : public LogFixture {
  protected:
   void SetUp() override {
     LogFixture::SetUp();
-    TLogQuorvel::SetLogAtualizacaoAtivo(true);
+    log_.SetLogAtualizacaoAtivo(true);
   }
   std::string Today() const { return Logs() + "logatu_20231211.txt"; }
   // The line of the fixture's instant in the C locale.
@@ -253,11 +246,11 @@ class LogAtualizacao : public LogFixture {
   // `failing` raises naming `path`; once `unblock` ran, the next line opens the file again.
   void ExpectFailureThenRetry(const std::string& failing, const std::string& path,
                               const std::function<void()>& unblock) {
-    const std::string error = ErrorOf([&] { RegistrarLogAtualizacao(failing); });
+    const std::string error = ErrorOf([&] { log_.RegistrarLogAtualizacao(failing); });
     EXPECT_NE(error.find(path), std::string::npos) << error;
     unblock();
-    RegistrarLogAtualizacao("segunda");
-    TLogQuorvel::FechaLogAtualizacao();
+    log_.RegistrarLogAtualizacao("segunda");
+    log_.FechaLogAtualizacao();
     EXPECT_EQ(ReadFile(Today()), Line("segunda"));
   }
 };
@@ -276,59 +269,59 @@ TEST_F(LogAtualizacao, WritesEachLineTrimmedAfterTheTimeAndSkipsBlankOnes) {
       {" Erro ao executar:\r\nTabela inexistente\r\n", "Erro ao executar:\r\nTabela inexistente"},
   };
   std::string expected;
-  for (auto* write : {&RegistrarLogAtualizacao, &TLogQuorvel::LogAtualizacao}) {
+  for (auto write : {&TLogQuorvel::RegistrarLogAtualizacao, &TLogQuorvel::LogAtualizacao}) {
     for (const auto& c : cases) {
-      write(c.input);
+      (log_.*write)(c.input);
       if (c.written) expected += Line(c.written);
     }
   }
-  TLogQuorvel::FechaLogAtualizacao();
+  log_.FechaLogAtualizacao();
   EXPECT_EQ(ReadFile(Today()), expected);
 }
 
 TEST_F(LogAtualizacao, KeepsTheWholeRunInTheFileOfTheDayItStarted) {
   clock_.SetLocal(2023, 12, 11, 23, 59, 30);
-  RegistrarLogAtualizacao("antes");
+  log_.RegistrarLogAtualizacao("antes");
   clock_.SetLocal(2023, 12, 12, 0, 0, 30);
-  RegistrarLogAtualizacao("depois");
-  TLogQuorvel::FechaLogAtualizacao();
+  log_.RegistrarLogAtualizacao("depois");
+  log_.FechaLogAtualizacao();
   EXPECT_EQ(ReadFile(Today()), "12/11/23 23:59:30: antes\r\n12/12/23 00:00:30: depois\r\n");
   EXPECT_FALSE(fs::exists(Logs() + "logatu_20231212.txt"));
 }
 
 TEST_F(LogAtualizacao, WithoutTheSwitchCreatesNoLogFolder) {
-  TLogQuorvel::SetLogAtualizacaoAtivo(false);
-  RegistrarLogAtualizacao("texto");
-  TLogQuorvel::FechaLogAtualizacao();
+  log_.SetLogAtualizacaoAtivo(false);
+  log_.RegistrarLogAtualizacao("texto");
+  log_.FechaLogAtualizacao();
   EXPECT_FALSE(fs::exists(Logs()));
 }
 
 TEST_F(LogAtualizacao, AppendsToAnExistingFileOfTheDay) {
   ASSERT_TRUE(fs::create_directory(Logs()));
   WriteFile(Today(), "linha anterior\r\n");
-  RegistrarLogAtualizacao("nova");
-  TLogQuorvel::FechaLogAtualizacao();
+  log_.RegistrarLogAtualizacao("nova");
+  log_.FechaLogAtualizacao();
   EXPECT_EQ(ReadFile(Today()), "linha anterior\r\n" + Line("nova"));
 }
 
 TEST_F(LogAtualizacao, HoldsTheFileLockedWithTheLinesBufferedUntilClosed) {
-  RegistrarLogAtualizacao("* Salvando LOG *");
+  log_.RegistrarLogAtualizacao("* Salvando LOG *");
   EXPECT_EQ(ReadFile(Today()), "");
   EXPECT_TRUE(LockedByOthers(Today()));
-  TLogQuorvel::FechaLogAtualizacao();
+  log_.FechaLogAtualizacao();
   EXPECT_EQ(ReadFile(Today()), Line("* Salvando LOG *"));
   EXPECT_FALSE(LockedByOthers(Today()));
 }
 
-using LogAtualizacaoDeathTest = LogAtualizacao;
-
-TEST_F(LogAtualizacaoDeathTest, ANormalExitFlushesTheOpenFile) {
-  EXPECT_EXIT(
-      {
-        RegistrarLogAtualizacao("última linha");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+TEST_F(LogAtualizacao, TheEndOfTheSessionFlushesTheOpenFile) {
+  {
+    TLogQuorvel session;
+    session.SetPastaBase(dir_.Path(), "Atualizador");
+    session.SetClock(&clock_);
+    session.SetLogAtualizacaoAtivo(true);
+    session.RegistrarLogAtualizacao("última linha");
+    EXPECT_EQ(ReadFile(Today()), "");
+  }
   EXPECT_EQ(ReadFile(Today()), Line("última linha"));
 }
 
@@ -359,10 +352,10 @@ TEST_F(LogAtualizacaoDiscoCheio, ALineLargerThanTheBufferRaisesAndTheNextLineTri
 }
 
 TEST_F(LogAtualizacaoDiscoCheio, ClosingRaisesWhenTheBufferedLinesCannotBeWritten) {
-  RegistrarLogAtualizacao("curta");
-  const std::string error = ErrorOf(TLogQuorvel::FechaLogAtualizacao);
+  log_.RegistrarLogAtualizacao("curta");
+  const std::string error = ErrorOf([&] { log_.FechaLogAtualizacao(); });
   EXPECT_NE(error.find(Today()), std::string::npos) << error;
-  TLogQuorvel::FechaLogAtualizacao();  // already closed: nothing left to fail
+  log_.FechaLogAtualizacao();  // already closed: nothing left to fail
 }
 
 struct CharsetCase {
@@ -380,12 +373,12 @@ class LogCharset : public LogFixture, public ::testing::WithParamInterface<Chars
 
 TEST_P(LogCharset, BothLogsAreWrittenInTheLocaleCharacterSet) {
   if (!locale_.Use(GetParam().locales)) GTEST_SKIP() << "no " << GetParam().name << " locale";
-  TLogQuorvel::SetLogAtualizacaoAtivo(true);
-  TLogQuorvel::SetLogAtivo(true);
-  RegistrarLogAtualizacao("Ação € ok");
-  RegistrarLog("", "ç", TLogType::ltInfo, true);
-  RegistrarLog("", "ç", TLogType::ltInfo, false);
-  TLogQuorvel::FechaLogAtualizacao();
+  log_.SetLogAtualizacaoAtivo(true);
+  log_.SetLogAtivo(true);
+  log_.RegistrarLogAtualizacao("Ação € ok");
+  log_.RegistrarLog("", "ç", TLogType::ltInfo, true);
+  log_.RegistrarLog("", "ç", TLogType::ltInfo, false);
+  log_.FechaLogAtualizacao();
 
   const std::string update = ReadFile(Logs() + "logatu_20231211.txt");
   const std::string tail = GetParam().updateTail;

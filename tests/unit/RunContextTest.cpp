@@ -2,7 +2,7 @@
 
 #include "RecordingUi.h"
 #include "TempDir.h"
-#include "app/RunContext.h"
+#include "session/RunContext.h"
 
 namespace {
 
@@ -11,7 +11,8 @@ using Strings = std::vector<std::string>;
 TEST(RunContextStatus, MarkerClearsAnyOtherTextIsALine) {
   testsupport::TempDir dir;
   testsupport::RecordingUi ui;
-  app::RunContext context{ui, dir.Path()};
+  session::Session session;
+  session::RunContext context{session, ui, dir.Path()};
   context.Status("a");
   context.Status("");
   EXPECT_EQ(ui.lines, (Strings{"a", ""}));
@@ -30,8 +31,9 @@ TEST(RunContextStatus, MarkerClearsAnyOtherTextIsALine) {
 
 TEST(RunContextStatus, PathAlwaysEndsWithASeparator) {
   testsupport::RecordingUi ui;
-  EXPECT_EQ(app::RunContext(ui, "/opt/quorvel").PathSistema(), "/opt/quorvel/");
-  EXPECT_EQ(app::RunContext(ui, "/opt/quorvel/").PathSistema(), "/opt/quorvel/");
+  session::Session session;
+  EXPECT_EQ(session::RunContext(session, ui, "/opt/quorvel").PathSistema(), "/opt/quorvel/");
+  EXPECT_EQ(session::RunContext(session, ui, "/opt/quorvel/").PathSistema(), "/opt/quorvel/");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/Switches.h"
+#include "session/Switches.h"
 
 namespace {
 
-using app::Switch;
+using session::Switch;
 
 TEST(Switches, MatchInBothFormsAndAnyCase) {
   const struct {
@@ -32,7 +32,7 @@ TEST(Switches, MatchInBothFormsAndAnyCase) {
   };
   for (const auto& c : cases) {
     Switch found = Switch::SalvarLog;
-    EXPECT_EQ(app::MatchSwitch(c.argument, found), c.matches) << c.argument;
+    EXPECT_EQ(session::MatchSwitch(c.argument, found), c.matches) << c.argument;
     if (c.matches) {
       EXPECT_EQ(found, c.expected) << c.argument;
     }
@@ -42,24 +42,25 @@ TEST(Switches, MatchInBothFormsAndAnyCase) {
 TEST(Switches, EachSwitchSetsItsOwnFieldAndHasItsLine) {
   const struct {
     Switch id;
-    bool app::Switches::*field;
+    bool session::Switches::*field;
     const char* line;
   } cases[] = {
-      {Switch::IgnorarBackup, &app::Switches::FIgnorarBackup, "* Ignorando Backup *"},
-      {Switch::Personalizacao, &app::Switches::FPersonalizacao, "* Apenas personalização *"},
-      {Switch::IgnorarUsuario, &app::Switches::FIgnorarUsuario, "* Ignorar usuário conectado *"},
-      {Switch::SalvarLog, &app::Switches::FLogAtualizacao, "* Salvando LOG *"},
-      {Switch::IgnoraServerRemoto, &app::Switches::FIgnoraServerRemoto,
+      {Switch::IgnorarBackup, &session::Switches::FIgnorarBackup, "* Ignorando Backup *"},
+      {Switch::Personalizacao, &session::Switches::FPersonalizacao, "* Apenas personalização *"},
+      {Switch::IgnorarUsuario, &session::Switches::FIgnorarUsuario,
+       "* Ignorar usuário conectado *"},
+      {Switch::SalvarLog, &session::Switches::FLogAtualizacao, "* Salvando LOG *"},
+      {Switch::IgnoraServerRemoto, &session::Switches::FIgnoraServerRemoto,
        "* Ignorando bloqueio atualização DB *"},
   };
   for (const auto& c : cases) {
-    app::Switches switches;
-    app::ApplySwitch(c.id, switches);
+    session::Switches switches;
+    session::ApplySwitch(c.id, switches);
     EXPECT_TRUE(switches.*c.field) << c.line;
     const int on = switches.FIgnorarBackup + switches.FPersonalizacao + switches.FIgnorarUsuario +
                    switches.FLogAtualizacao + switches.FIgnoraServerRemoto;
     EXPECT_EQ(on, 1) << c.line;
-    EXPECT_STREQ(app::SwitchStatusLine(c.id), c.line);
+    EXPECT_STREQ(session::SwitchStatusLine(c.id), c.line);
   }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/Versao.h"
+#include "session/Versao.h"
 
 namespace {
 
@@ -17,20 +17,22 @@ TEST(VersaoMenor, ComparesPlaceByPlace) {
       {"1.2.7.0", "1.2.7.00", false},   {"1.2.7.9", "1.2.7.10", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(files::VersaoMenor(c.a, c.b), c.smaller) << c.a << " vs " << c.b;
+    EXPECT_EQ(session::VersaoMenor(c.a, c.b), c.smaller) << c.a << " vs " << c.b;
   }
 }
 
 TEST(VersaoMenor, TextsOfAnotherFormRaise) {
   const char* bad[] = {"10.0.0.1", "", "1.2.7", "1.2.7.", "a.b.c.d", "1.2.7.x", "1.22.0.1"};
   for (const char* version : bad) {
-    EXPECT_THROW(files::VersaoMenor(version, "1.2.0.0"), files::VersionConversionError) << version;
-    EXPECT_THROW(files::VersaoMenor("1.2.0.0", version), files::VersionConversionError) << version;
+    EXPECT_THROW(session::VersaoMenor(version, "1.2.0.0"), session::VersionConversionError)
+        << version;
+    EXPECT_THROW(session::VersaoMenor("1.2.0.0", version), session::VersionConversionError)
+        << version;
   }
 }
 
 TEST(GetVersaoExe, HasTheFormTheComparisonReads) {
-  EXPECT_FALSE(files::VersaoMenor(files::GetVersaoExe(), files::GetVersaoExe()));
+  EXPECT_FALSE(session::VersaoMenor(session::GetVersaoExe(), session::GetVersaoExe()));
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 
 namespace api {
 
-std::unique_ptr<TApiQuorvel> ApiQuorvel;
-
 namespace {
 
 constexpr const char* kOrigem = "TApiQuorvel";
@@ -37,12 +35,13 @@ HttpSettings DefaultHttpSettings() {
   return settings;
 }
 
-TApiQuorvel::TApiQuorvel(std::function<std::string()> baseAddress, HttpSettings settings)
-    : baseAddress_(std::move(baseAddress)), http_(std::move(settings)) {}
+TApiQuorvel::TApiQuorvel(logging::TLogQuorvel& log, std::function<std::string()> baseAddress,
+                         HttpSettings settings)
+    : log_(log), baseAddress_(std::move(baseAddress)), http_(std::move(settings)) {}
 
 void TApiQuorvel::SetFailure(const std::string& failure) {
   FLastMessage = "Erro de conexão no servidor\r\n" + failure;
-  logging::RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltError, false);
+  log_.RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltError, false);
 }
 
 std::optional<nlohmann::json> TApiQuorvel::Request(const std::string& pathAndQuery,
@@ -60,7 +59,7 @@ std::optional<nlohmann::json> TApiQuorvel::Request(const std::string& pathAndQue
 bool TApiQuorvel::MissingVersion(const std::string& VersaoAtual, bool logIt) {
   if (!text::Trim(VersaoAtual).empty()) return false;
   FLastMessage = kInformeVersao;
-  if (logIt) logging::RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
+  if (logIt) log_.RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
   return true;
 }
 
@@ -137,7 +136,7 @@ bool TApiQuorvel::Atualizado(const std::string& ARegistro, const std::string& AV
   const std::string versao = text::Trim(AVersao);
   if (registro.empty() || versao.empty()) {
     FLastMessage = "Informe a registro/versão atual";
-    logging::RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
+    log_.RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
     return false;
   }
   return Request("update/atualizado?registro=" + registro + "&versao=" + versao).has_value();

@@ -9,6 +9,10 @@
 #include "api/BodySink.h"
 #include "api/HttpSession.h"
 
+namespace logging {
+class TLogQuorvel;
+}
+
 namespace api {
 
 // The client of the vendor's update server. Every operation is one GET; a failed request is
@@ -17,8 +21,10 @@ namespace api {
 // that cannot be read as the operation's JSON raises ReplyError.
 class TApiQuorvel {
  public:
-  // baseAddress gives the API root for every request (read afresh each time).
-  TApiQuorvel(std::function<std::string()> baseAddress, HttpSettings settings);
+  // baseAddress gives the API root for every request (read afresh each time); failures go to
+  // log's diagnostic log, which must outlive the client.
+  TApiQuorvel(logging::TLogQuorvel& log, std::function<std::string()> baseAddress,
+              HttpSettings settings);
 
   int LastCode() const { return FLastCode; }
   const std::string& LastMessage() const { return FLastMessage; }
@@ -54,6 +60,7 @@ class TApiQuorvel {
   bool MissingVersion(const std::string& VersaoAtual, bool logIt);
   std::string FirstComando(const std::string& path, const std::string& VersaoAtual);
 
+  logging::TLogQuorvel& log_;
   std::function<std::string()> baseAddress_;
   HttpSession http_;
   std::string FLastMessage;
@@ -62,8 +69,5 @@ class TApiQuorvel {
 
 // The settings of the update server connection: ATUALIZADOR_CA_FILE adds a trusted authority.
 HttpSettings DefaultHttpSettings();
-
-// The one client of the program, created at start-up.
-extern std::unique_ptr<TApiQuorvel> ApiQuorvel;
 
 }  // namespace api

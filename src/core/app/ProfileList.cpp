@@ -7,17 +7,18 @@
 namespace app {
 namespace {
 
-bool IsProfile(const std::string& name) {
-  return config::Config && config::Config->Sistema().FindConnection(name);
+bool IsProfile(config::TCustomConfig* config, const std::string& name) {
+  return config && config->Sistema().FindConnection(name);
 }
 
 }  // namespace
 
 void ProfileList::CarregaListaConexoes() {
   items_.clear();
-  if (!config::Config) return;
-  items_ = config::Config->Sistema().ConnectionNameList();
-  const std::string remembered = config::Config->Usuario().ConexaoSelecionada();
+  config::TCustomConfig* config = context_.Session().Config();
+  if (!config) return;
+  items_ = config->Sistema().ConnectionNameList();
+  const std::string remembered = config->Usuario().ConexaoSelecionada();
   for (const std::string& item : items_) {
     if (text::SameText(item, remembered)) {
       ValueChanged(item);
@@ -29,7 +30,7 @@ void ProfileList::CarregaListaConexoes() {
 void ProfileList::ValueChanged(const std::string& text) {
   text_ = text;
   FConexao.clear();
-  if (!text_.empty() && IsProfile(text_)) {
+  if (!text_.empty() && IsProfile(context_.Session().Config(), text_)) {
     FConexao = text_;
     databaseBoxEnabled_ = !IsRemoteServerCentral();
   }
@@ -37,16 +38,18 @@ void ProfileList::ValueChanged(const std::string& text) {
 
 void ProfileList::Exit() {
   if (text_.empty()) return;
-  if (IsProfile(text_)) {
-    config::Config->Usuario().SetConexaoSelecionada(text_);
+  config::TCustomConfig* config = context_.Session().Config();
+  if (IsProfile(config, text_)) {
+    config->Usuario().SetConexaoSelecionada(text_);
   } else {
     text_.clear();
   }
 }
 
 bool ProfileList::IsRemoteServerCentral() const {
-  if (context_.switches.FIgnoraServerRemoto || !config::Config) return false;
-  return IsCentralServerAddress(config::Config->Conexao().Servidor(text_));
+  config::TCustomConfig* config = context_.Session().Config();
+  if (context_.switches.FIgnoraServerRemoto || !config) return false;
+  return IsCentralServerAddress(config->Conexao().Servidor(text_));
 }
 
 }  // namespace app

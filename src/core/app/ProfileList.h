@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunContext.h"
+#include "session/RunContext.h"
 
 namespace app {
 
@@ -11,7 +11,7 @@ namespace app {
 // from its text: the chosen profile and whether the database update may be ticked.
 class ProfileList {
  public:
-  explicit ProfileList(RunContext& context) : context_(context) {}
+  explicit ProfileList(session::RunContext& context) : context_(context) {}
 
   // Refills the names from the configuration and selects the profile this user chose last.
   void CarregaListaConexoes();
@@ -33,7 +33,7 @@ class ProfileList {
   void SetDatabaseBoxEnabled(bool enabled) { databaseBoxEnabled_ = enabled; }
 
  private:
-  RunContext& context_;
+  session::RunContext& context_;
   std::vector<std::string> items_;
   std::string text_;
   std::string FConexao;

@@ -15,15 +15,15 @@ namespace app {
 bool Startup::Run(const std::vector<std::string>& arguments) {
   context_.Ui().ClearLines();
   const std::string executable = platform::ExecutablePath();
-  logging::TLogQuorvel::SetPastaBase(context_.PathSistema(),
-                                     executable.substr(executable.find_last_of('/') + 1));
+  logging::TLogQuorvel& log = context_.Session().Log();
+  log.SetPastaBase(context_.PathSistema(), executable.substr(executable.find_last_of('/') + 1));
   try {
     ReadSwitches(arguments);
     context_.Status(" ");
     files::BaixaArquivosIniciais(context_, httpSettings_);
     CreateApiQuorvel();
-    if (config::InitConfig(context_.PathSistema(), true, context_.Ui())) {
-      files::CheckAtualizacao(context_, *api::ApiQuorvel, replacement_);
+    if (context_.Session().InitConfig(context_.PathSistema(), true, context_.Ui())) {
+      files::CheckAtualizacao(context_, *context_.Session().ApiQuorvel(), replacement_);
       profiles_.CarregaListaConexoes();
       MostraVersaoDisponivel();
     }
@@ -39,36 +39,40 @@ bool Startup::Run(const std::vector<std::string>& arguments) {
 }
 
 void Startup::ReadSwitches(const std::vector<std::string>& arguments) {
-  logging::TLogQuorvel::SetLogAtualizacaoAtivo(false);
-  context_.switches = Switches{};
+  logging::TLogQuorvel& log = context_.Session().Log();
+  log.SetLogAtualizacaoAtivo(false);
+  context_.switches = session::Switches{};
   // The program path is examined too, as every other argument.
   if (arguments.size() < 2) return;
   for (const std::string& argument : arguments) {
-    Switch found;
-    if (!MatchSwitch(argument, found)) continue;
-    ApplySwitch(found, context_.switches);
+    session::Switch found;
+    if (!session::MatchSwitch(argument, found)) continue;
+    session::ApplySwitch(found, context_.switches);
     // The log is on before its own line is written, so that line is logged.
-    if (found == Switch::SalvarLog) logging::TLogQuorvel::SetLogAtualizacaoAtivo(true);
-    context_.Status(SwitchStatusLine(found));
+    if (found == session::Switch::SalvarLog) log.SetLogAtualizacaoAtivo(true);
+    context_.Status(session::SwitchStatusLine(found));
   }
 }
 
 void Startup::CreateApiQuorvel() {
+  session::Session& session = context_.Session();
   // The base address is read from the configuration at every request.
-  const auto baseAddress = [] {
-    return config::Config ? config::Config->Sistema().ServerRegistro()
-                          : std::string(config::kApiBaseUrlDefault);
+  const auto baseAddress = [&session] {
+    return session.Config() ? session.Config()->Sistema().ServerRegistro()
+                            : std::string(config::kApiBaseUrlDefault);
   };
-  api::ApiQuorvel = std::make_unique<api::TApiQuorvel>(baseAddress, httpSettings_);
-  RunContext& context = context_;
-  api::ApiQuorvel->FidHTTP().onWork = [&context](const api::WorkEvent& event) {
+  auto client = std::make_unique<api::TApiQuorvel>(session.Log(), baseAddress, httpSettings_);
+  session::RunContext& context = context_;
+  client->FidHTTP().onWork = [&context](const api::WorkEvent& event) {
     files::DownloadWork(context, event);
   };
+  session.SetApiQuorvel(std::move(client));
 }
 
 void Startup::MostraVersaoDisponivel() {
   context_.Status("Conectado ao servidor de atualização...");
-  context_.Status("Versão disponível para download: " + api::ApiQuorvel->maxVersao());
+  context_.Status("Versão disponível para download: " +
+                  context_.Session().ApiQuorvel()->maxVersao());
 }
 
 void Startup::SetStartChoices() {

@@ -5,8 +5,8 @@
 
 #include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
-#include "app/RunContext.h"
 #include "files/SelfUpdate.h"
+#include "session/RunContext.h"
 
 namespace app {
 
@@ -16,7 +16,8 @@ namespace app {
 // boxes' start states.
 class Startup {
  public:
-  Startup(RunContext& context, ProfileList& profiles, files::UpdaterReplacement& replacement,
+  Startup(session::RunContext& context, ProfileList& profiles,
+          files::UpdaterReplacement& replacement,
           api::HttpSettings httpSettings = api::DefaultHttpSettings())
       : context_(context),
         profiles_(profiles),
@@ -33,7 +34,7 @@ class Startup {
   void MostraVersaoDisponivel();
   void SetStartChoices();
 
-  RunContext& context_;
+  session::RunContext& context_;
   ProfileList& profiles_;
   files::UpdaterReplacement& replacement_;
   api::HttpSettings httpSettings_;

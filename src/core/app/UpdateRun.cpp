@@ -51,7 +51,7 @@ RunResult UpdateRun::cxbAtualizarClick() {
       ReportVersion(registro, versao);
     }
   }
-  const UpdateChoices& choices = context_.choices;
+  const session::UpdateChoices& choices = context_.choices;
   // The packages are named by the version the database has now, not by the newest one.
   if (choices.AtualizaPrograma && !versaoDisponivel.empty() && goOn) {
     outcome = files::AtualizaPrograma(context_, api_, conexao, versao);

@@ -2,8 +2,8 @@
 
 #include "api/ApiQuorvel.h"
 #include "app/ProfileList.h"
-#include "app/RunContext.h"
 #include "dbupdate/DatabaseConnections.h"
+#include "session/RunContext.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ struct RunResult {
 // checks and the steps for the ticked boxes, the controls enabled again and the closing line.
 class UpdateRun {
  public:
-  UpdateRun(RunContext& context, ProfileList& profiles, api::TApiQuorvel& api)
+  UpdateRun(session::RunContext& context, ProfileList& profiles, api::TApiQuorvel& api)
       : context_(context), profiles_(profiles), api_(api), connections_(context) {}
 
   // An error that a step does not catch leaves the run at once, with the controls disabled.
@@ -37,7 +37,7 @@ class UpdateRun {
   // Tells the server which version the installation has reached.
   void ReportVersion(const std::string& registro, const std::string& versao);
 
-  RunContext& context_;
+  session::RunContext& context_;
   ProfileList& profiles_;
   api::TApiQuorvel& api_;
   dbupdate::DatabaseConnections connections_;

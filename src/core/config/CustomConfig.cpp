@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "log/LogQuorvel.h"
-
 namespace config {
 namespace {
 
@@ -14,9 +12,7 @@ bool FileExists(const std::string& APath) {
 
 }  // namespace
 
-std::unique_ptr<TCustomConfig> Config;
-
-TCustomConfig::TCustomConfig(const std::string& APath, bool ADlgFileExists, app::UiPort& ui) {
+TCustomConfig::TCustomConfig(const std::string& APath) {
   if (FileExists(APath + kConfigFileName)) {
     FPath = APath;
     FIsActive = true;
@@ -26,8 +22,6 @@ TCustomConfig::TCustomConfig(const std::string& APath, bool ADlgFileExists, app:
     Usuario();
     Empresa();
     Pesquisa();
-  } else if (ADlgFileExists) {
-    ui.Error("O Arquivo de configuração do sistema não foi encontrado");
   }
 }
 
@@ -65,14 +59,6 @@ TCustomPesquisa& TCustomConfig::Pesquisa() {
 void TCustomConfig::ReiniciaEmpresa(int ACodigoUsuario) {
   FEmpresa = std::make_unique<TCustomEmpresa>(FSettings, UsuarioSubkey(ACodigoUsuario));
   FPesquisa = std::make_unique<TCustomPesquisa>(FSettings, UsuarioSubkey(ACodigoUsuario));
-}
-
-bool InitConfig(const std::string& APath, bool ADlgFileExists, app::UiPort& ui) {
-  logging::RegistrarLog("TCustomConfig", "Inicializar configuração: Init_Config: " + APath,
-                        logging::TLogType::ltInfo, false);
-  if (!Config) Config = std::make_unique<TCustomConfig>(APath, ADlgFileExists, ui);
-  if (!Config->IsActive()) Config.reset();
-  return Config != nullptr;
 }
 
 }  // namespace config

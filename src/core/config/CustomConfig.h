@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "app/UiPort.h"
 #include "config/ConexaoAccessor.h"
 #include "config/EmpresaAccessors.h"
 #include "config/SystemAccessor.h"
@@ -14,15 +13,18 @@ namespace config {
 
 // The name of the configuration file in the installation folder, shared with the ERP.
 inline constexpr const char* kConfigFileName = "Quorvel.ini";
+// What the program says when that file is missing.
+inline constexpr const char* kConfigFileMissing =
+    "O Arquivo de configuração do sistema não foi encontrado";
 
 // Every setting of the program: the configuration file beside the executable and the current
 // user's settings store, each area through its accessor.
 class TCustomConfig {
  public:
   // Active only when APath + "Quorvel.ini" exists (APath ends with "/"); the accessors are then
-  // opened at once, creating the user's settings keys. Without the file, an error box says so
-  // when ADlgFileExists. A settings key that cannot be created raises ConfigError.
-  TCustomConfig(const std::string& APath, bool ADlgFileExists, app::UiPort& ui);
+  // opened at once, creating the user's settings keys. A settings key that cannot be created
+  // raises ConfigError.
+  explicit TCustomConfig(const std::string& APath);
 
   bool IsActive() const { return FIsActive; }
   // The folder given at creation when active; empty otherwise.
@@ -49,13 +51,5 @@ class TCustomConfig {
   std::unique_ptr<TCustomEmpresa> FEmpresa;
   std::unique_ptr<TCustomPesquisa> FPesquisa;
 };
-
-// The program's one configuration, from a successful InitConfig to the program's end.
-extern std::unique_ptr<TCustomConfig> Config;
-
-// Creates Config from the installation folder APath when it is empty, and empties it again
-// when the configuration file is missing. Returns whether a usable configuration exists; a
-// later call tries again. ConfigError from the settings store reaches the caller.
-bool InitConfig(const std::string& APath, bool ADlgFileExists, app::UiPort& ui);
 
 }  // namespace config

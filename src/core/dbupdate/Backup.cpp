@@ -38,12 +38,12 @@ DumpSource Controle(config::TConexao& conexao, const std::string& AConexao) {
           conexao.Usuario(AConexao), conexao.Senha(AConexao), conexao.ControleBancoDados(AConexao)};
 }
 
-void Avanca(app::RunContext& context, int passo) {
+void Avanca(session::RunContext& context, int passo) {
   context.SetPercentParcial(context.PercentParcial() + passo);
 }
 
 // A copy that fails does not stop the backup: the dumps are what a restore needs.
-void CopiaArquivos(app::RunContext& context, const std::string& pasta) {
+void CopiaArquivos(session::RunContext& context, const std::string& pasta) {
   const std::vector<std::string> arquivos = FilesOf(context.PathSistema());
   for (const char* extensao : kExtensoesCopiadas) {
     bool encontrou = false;
@@ -60,16 +60,18 @@ void CopiaArquivos(app::RunContext& context, const std::string& pasta) {
 
 }  // namespace
 
-bool Backup(app::RunContext& context, const std::string& AConexao, const platform::Clock& clock) {
+bool Backup(session::RunContext& context, const std::string& AConexao,
+            const platform::Clock& clock) {
   const std::string ferramenta = FindDumpTool(context.PathSistema());
   if (ferramenta.empty()) {
     context.Ui().Warning("MySQL Dump não encontrado na pasta do atualizador.");
     return false;
   }
-  if (!config::Config) throw std::logic_error("Backup sem configuração carregada");
-  config::TConexao& conexao = config::Config->Conexao();
+  config::TCustomConfig* config = context.Session().Config();
+  if (!config) throw std::logic_error("Backup sem configuração carregada");
+  config::TConexao& conexao = config->Conexao();
   const std::string& sistema = context.PathSistema();
-  const std::string raiz = BackupRoot(sistema, config::Config->Sistema().PathBackup());
+  const std::string raiz = BackupRoot(sistema, config->Sistema().PathBackup());
   const std::string pasta = BackupFolder(raiz, clock.Now());
   // Without its folder no dump could be kept, so none is made.
   const bool pastaCriada = CreateBackupFolder(raiz, pasta);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/RunContext.h"
 #include "platform/Clock.h"
+#include "session/RunContext.h"
 
 namespace dbupdate {
 
@@ -15,7 +15,7 @@ namespace dbupdate {
 // says so and nothing else is done. A file that cannot be read or written while scrambling, or
 // a password file that cannot be made, raises std::runtime_error naming it; no dump stays in
 // the installation folder then.
-bool Backup(app::RunContext& context, const std::string& AConexao,
+bool Backup(session::RunContext& context, const std::string& AConexao,
             const platform::Clock& clock = platform::Clock::Default());
 
 }  // namespace dbupdate

@@ -4,10 +4,11 @@
 
 namespace dbupdate {
 
-db::ConnectionSettings ProfileSettings(const std::string& AConexao, TServerType AServerType) {
+db::ConnectionSettings ProfileSettings(config::TCustomConfig* config, const std::string& AConexao,
+                                       TServerType AServerType) {
   db::ConnectionSettings settings;
-  if (!config::Config) return settings;
-  config::TConexao& conexao = config::Config->Conexao();
+  if (!config) return settings;
+  config::TConexao& conexao = config->Conexao();
   settings.host = conexao.Servidor(AConexao);
   const int porta = conexao.Porta(AConexao);
   settings.port = porta > 0 ? static_cast<unsigned>(porta) : 0;
@@ -31,7 +32,8 @@ bool DatabaseConnections::ConnectTo(const std::string& AConexao, TServerType ASe
   std::unique_ptr<db::Connection>& connection = Slot(AServerType);
   if (!connection) connection = std::make_unique<db::Connection>();
   connection->Disconnect();
-  if (connection->Connect(ProfileSettings(AConexao, AServerType))) return true;
+  if (connection->Connect(ProfileSettings(context_.Session().Config(), AConexao, AServerType)))
+    return true;
   context_.Status((AServerType == TServerType::stDados
                        ? "Erro ao conectar ao servidor de dados: "
                        : "Erro ao conectar ao servidor de controle: ") +

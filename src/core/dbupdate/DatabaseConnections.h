@@ -3,8 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "app/RunContext.h"
 #include "db/Connection.h"
+#include "session/RunContext.h"
+
+namespace config {
+class TCustomConfig;
+}
 
 namespace dbupdate {
 
@@ -13,14 +17,15 @@ enum class TServerType { stDados, stControle };
 
 // The connection settings of a profile's data or control database: the profile's server,
 // port, user and password, the database's name, and the "utf8" client character set.
-db::ConnectionSettings ProfileSettings(const std::string& AConexao, TServerType AServerType);
+db::ConnectionSettings ProfileSettings(config::TCustomConfig* config, const std::string& AConexao,
+                                       TServerType AServerType);
 
 // The two working connections of the update: each exists from a ConnectTo to the matching
 // DisconnectTo, so every script, version read and station check opens a fresh server
 // connection.
 class DatabaseConnections {
  public:
-  explicit DatabaseConnections(app::RunContext& context) : context_(context) {}
+  explicit DatabaseConnections(session::RunContext& context) : context_(context) {}
 
   // True when the chosen connection is connected; a failure is reported as a status line.
   bool ConnectTo(const std::string& AConexao, TServerType AServerType);
@@ -33,7 +38,7 @@ class DatabaseConnections {
  private:
   std::unique_ptr<db::Connection>& Slot(TServerType AServerType);
 
-  app::RunContext& context_;
+  session::RunContext& context_;
   std::unique_ptr<db::Connection> ZCDados;
   std::unique_ptr<db::Connection> ZCControle;
 };

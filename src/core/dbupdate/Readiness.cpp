@@ -1,5 +1,7 @@
 #include "dbupdate/Readiness.h"
 
+#include "config/CustomConfig.h"
+
 #include <stdexcept>
 
 #include "platform/HostInfo.h"
@@ -25,10 +27,12 @@ std::string GetIPLocal() {
   return platform::LocalIPv4();
 }
 
-bool CheckDatabase(app::RunContext& context, const std::string& AConexao, bool ACreateDatabase) {
-  const db::ConnectionSettings profile = ProfileSettings(AConexao, TServerType::stDados);
+bool CheckDatabase(session::RunContext& context, const std::string& AConexao,
+                   bool ACreateDatabase) {
+  config::TCustomConfig* config = context.Session().Config();
+  const db::ConnectionSettings profile = ProfileSettings(config, AConexao, TServerType::stDados);
   const std::string dados = profile.database;
-  const std::string controle = ProfileSettings(AConexao, TServerType::stControle).database;
+  const std::string controle = ProfileSettings(config, AConexao, TServerType::stControle).database;
 
   db::ConnectionSettings settings = profile;
   settings.database = "INFORMATION_SCHEMA";
@@ -61,7 +65,7 @@ bool CheckDatabase(app::RunContext& context, const std::string& AConexao, bool A
   return dadosFound && controleFound;
 }
 
-bool LeVersaoBanco(app::RunContext& context, DatabaseConnections& connections,
+bool LeVersaoBanco(session::RunContext& context, DatabaseConnections& connections,
                    const std::string& AConexao, std::string& ARegistro, std::string& AVersao) {
   ARegistro.clear();
   AVersao.clear();
@@ -99,7 +103,7 @@ std::vector<std::string> EstacoesConectadas(const db::ResultSet& processList,
   return stations;
 }
 
-bool ConexoesAtivas(app::RunContext& context, DatabaseConnections& connections,
+bool ConexoesAtivas(session::RunContext& context, DatabaseConnections& connections,
                     const std::string& AConexao) {
   if (!connections.ConnectTo(AConexao, TServerType::stDados)) return false;
   const ScopedDisconnect disconnect(connections, TServerType::stDados);

@@ -62,7 +62,7 @@ bool ScriptExecution::Run(db::Connection& connection, const std::string& script,
     context_.Status("Erro ao executar comandos no banco de dados");
     context_.Status("Verifique se caiu sua internet ou parou o servidor de banco de dados");
     context_.Status(error.what());
-    if (logTwice) logging::RegistrarLogAtualizacao(error.what());
+    if (logTwice) context_.Session().Log().RegistrarLogAtualizacao(error.what());
     return false;
   }
 }

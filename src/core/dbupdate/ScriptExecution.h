@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/RunContext.h"
 #include "dbupdate/DatabaseConnections.h"
+#include "session/RunContext.h"
 
 namespace dbupdate {
 
@@ -12,7 +12,7 @@ namespace dbupdate {
 // a connection opened for it and closed after it.
 class ScriptExecution {
  public:
-  ScriptExecution(app::RunContext& context, DatabaseConnections& connections)
+  ScriptExecution(session::RunContext& context, DatabaseConnections& connections)
       : context_(context), connections_(connections) {}
 
   // True when the script was not empty and ran to its end (refused statements are skipped).
@@ -31,7 +31,7 @@ class ScriptExecution {
   bool Run(db::Connection& connection, const std::string& script, bool logTwice);
   void ProcessorBeforeExecute(std::size_t index, std::size_t count);
 
-  app::RunContext& context_;
+  session::RunContext& context_;
   DatabaseConnections& connections_;
 };
 

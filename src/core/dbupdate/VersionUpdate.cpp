@@ -5,7 +5,7 @@
 
 #include "dbupdate/Backup.h"
 #include "dbupdate/Readiness.h"
-#include "files/Versao.h"
+#include "session/Versao.h"
 
 namespace dbupdate {
 namespace {
@@ -99,8 +99,8 @@ bool VersionUpdate::RunPasses(const std::string& AConexao, const std::string& AV
   }
   while (goOn) {
     try {
-      goOn = files::VersaoMenor(proxima, AVersaoDisponivel);
-    } catch (const files::VersionConversionError&) {
+      goOn = session::VersaoMenor(proxima, AVersaoDisponivel);
+    } catch (const session::VersionConversionError&) {
       // The server named no usable next version: the update cannot tell where it stands.
       return FailedStep();
     }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "api/ApiQuorvel.h"
-#include "app/RunContext.h"
 #include "dbupdate/DatabaseConnections.h"
 #include "dbupdate/ScriptExecution.h"
+#include "session/RunContext.h"
 
 namespace dbupdate {
 
@@ -13,7 +13,8 @@ namespace dbupdate {
 // applies the system's definitions for the version reached.
 class VersionUpdate {
  public:
-  VersionUpdate(app::RunContext& context, DatabaseConnections& connections, api::TApiQuorvel& api)
+  VersionUpdate(session::RunContext& context, DatabaseConnections& connections,
+                api::TApiQuorvel& api)
       : context_(context), connections_(connections), scripts_(context, connections), api_(api) {}
 
   // True when the update ran to its end and "atualizar" was set back to 0.
@@ -31,7 +32,7 @@ class VersionUpdate {
   // The three lines of an update that the server or its replies ended.
   bool FailedStep();
 
-  app::RunContext& context_;
+  session::RunContext& context_;
   DatabaseConnections& connections_;
   ScriptExecution scripts_;
   api::TApiQuorvel& api_;

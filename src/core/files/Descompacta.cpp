@@ -16,7 +16,7 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-bool DescompactaArquivo(app::RunContext& context, const std::string& AArquivo,
+bool DescompactaArquivo(session::RunContext& context, const std::string& AArquivo,
                         const std::string& ADestino) {
   try {
     // A destination that cannot be made is an error of the step: the package stays for

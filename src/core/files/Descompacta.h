@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/RunContext.h"
+#include "session/RunContext.h"
 
 namespace files {
 
@@ -10,7 +10,7 @@ namespace files {
 // missing), one status line after each entry in directory order, whatever became of it;
 // then deletes the package. An error on the way gives seven status lines naming the
 // package, which is kept, and false.
-bool DescompactaArquivo(app::RunContext& context, const std::string& AArquivo,
+bool DescompactaArquivo(session::RunContext& context, const std::string& AArquivo,
                         const std::string& ADestino);
 
 }  // namespace files

@@ -4,7 +4,7 @@
 
 namespace files {
 
-void DownloadWork(app::RunContext& context, const api::WorkEvent& event) {
+void DownloadWork(session::RunContext& context, const api::WorkEvent& event) {
   if (event.status != 200) return;
   if (text::LowerCase(event.transferEncoding).find("chunked") != std::string::npos) return;
   if (event.contentLength <= 0) return;

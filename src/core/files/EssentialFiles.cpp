@@ -36,7 +36,7 @@ bool NeedsFetching(const nlohmann::json& entry, const std::string& name, const s
 }
 
 // Copies a library into the component folder (when not there yet) and registers it.
-void CopyLibrary(app::RunContext& context, const std::string& folder, const std::string& name) {
+void CopyLibrary(session::RunContext& context, const std::string& folder, const std::string& name) {
   const std::string target = folder + name;
   if (Exists(target)) return;
   context.Status("Copiando arquivo: " + target);
@@ -45,13 +45,13 @@ void CopyLibrary(app::RunContext& context, const std::string& folder, const std:
   fs::copy_file(context.PathSistema() + name, target, fs::copy_options::overwrite_existing, ec);
 }
 
-void Register(app::RunContext& context, const std::string& path) {
+void Register(session::RunContext& context, const std::string& path) {
   if (platform::RegisterComponent(path)) context.Status("DLL Registrada: " + path);
 }
 
 }  // namespace
 
-bool CheckEssentialFiles(app::RunContext& context, api::TApiQuorvel& api) {
+bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api) {
   bool result = false;
   const auto list = api.List(platform::MachineIs64Bit() ? "64" : "32");
   if (api.LastCode() != 200 || !list) {
@@ -89,7 +89,7 @@ bool CheckEssentialFiles(app::RunContext& context, api::TApiQuorvel& api) {
   return result;
 }
 
-bool RegistrarCapicom(app::RunContext& context) {
+bool RegistrarCapicom(session::RunContext& context) {
   const std::string folder = platform::ComponentFolder();
   const std::string& path = context.PathSistema();
   if (Exists(path + "capicom.dll")) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/ApiQuorvel.h"
-#include "app/RunContext.h"
+#include "session/RunContext.h"
 
 namespace files {
 
@@ -10,10 +10,10 @@ namespace files {
 // last entry handled (false for an empty list); a failed list or a refused download ends the
 // check at once. With a schema box ticked, the signature and XML libraries are then handed to
 // the system. An entry without "name", or without "file_size" for a file that exists, raises.
-bool CheckEssentialFiles(app::RunContext& context, api::TApiQuorvel& api);
+bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api);
 
 // Copies the signature and XML libraries into the system's component folder and registers
 // them where the system can; always true.
-bool RegistrarCapicom(app::RunContext& context);
+bool RegistrarCapicom(session::RunContext& context);
 
 }  // namespace files

@@ -8,7 +8,7 @@
 
 namespace files {
 
-bool BaixaPacote(app::RunContext& context, api::TApiQuorvel& api, const std::string& ARemoto,
+bool BaixaPacote(session::RunContext& context, api::TApiQuorvel& api, const std::string& ARemoto,
                  const std::string& AArquivo, const std::string& ADestino) {
   const std::string local = context.PathSistema() + AArquivo;
   TempFileSink sink(local);

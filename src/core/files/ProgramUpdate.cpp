@@ -15,7 +15,7 @@ bool Exists(const std::string& path) {
 }
 
 // Installs one program package of a version; true when the program file is there afterwards.
-bool InstallProgram(app::RunContext& context, api::TApiQuorvel& api, std::string versao,
+bool InstallProgram(session::RunContext& context, api::TApiQuorvel& api, std::string versao,
                     const char* announcement, const std::string& package,
                     const std::string& program) {
   if (text::Trim(versao).empty()) versao = api.maxVersao();
@@ -27,7 +27,7 @@ bool InstallProgram(app::RunContext& context, api::TApiQuorvel& api, std::string
   return Exists(context.PathSistema() + program);
 }
 
-bool InstallSchemas(app::RunContext& context, api::TApiQuorvel& api, const char* announcement,
+bool InstallSchemas(session::RunContext& context, api::TApiQuorvel& api, const char* announcement,
                     const std::string& package, const std::string& folder) {
   context.Status(announcement);
   return BaixaPacote(context, api, "schemas/" + package, package, context.PathSistema() + folder);
@@ -45,7 +45,7 @@ void CriaAtalho(const std::string& ANome, const std::string& AArquivo, int ALoca
   platform::WriteLauncher(path, ANome, AArquivo);
 }
 
-bool AtualizaPrograma(app::RunContext& context, api::TApiQuorvel& api, const std::string&,
+bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api, const std::string&,
                       std::string AVersao) {
   const bool installed =
       InstallProgram(context, api, std::move(AVersao), "Baixando o programa Quorvel...",
@@ -59,22 +59,22 @@ bool AtualizaPrograma(app::RunContext& context, api::TApiQuorvel& api, const std
   return installed;
 }
 
-bool AtualizaPDV(app::RunContext& context, api::TApiQuorvel& api, std::string AVersao) {
+bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string AVersao) {
   const bool installed = InstallProgram(context, api, std::move(AVersao), "Baixando o Caixa...",
                                         "Caixa.zip", "Caixa.exe");
   if (installed) CriaAtalho("Velmora PDV", context.PathSistema() + "Caixa.exe", 0);
   return installed;
 }
 
-bool AtualizaSchemasNFe(app::RunContext& context, api::TApiQuorvel& api) {
+bool AtualizaSchemasNFe(session::RunContext& context, api::TApiQuorvel& api) {
   return InstallSchemas(context, api, "Baixando arquivos NFe...", "nfe.zip", "nfe/schemas");
 }
 
-bool AtualizaSchemasNFSe(app::RunContext& context, api::TApiQuorvel& api) {
+bool AtualizaSchemasNFSe(session::RunContext& context, api::TApiQuorvel& api) {
   return InstallSchemas(context, api, "Baixando arquivos NFSe...", "nfse.zip", "nfse/schemas");
 }
 
-bool AtualizaLogoNFSe(app::RunContext& context, api::TApiQuorvel& api) {
+bool AtualizaLogoNFSe(session::RunContext& context, api::TApiQuorvel& api) {
   return InstallSchemas(context, api, "Baixando arquivos de Logo da NFSe...", "logo.zip",
                         "nfse/logo");
 }

@@ -11,11 +11,11 @@
 #include <stdexcept>
 
 #include "files/TempFileSink.h"
-#include "files/Versao.h"
 #include "platform/Charset.h"
 #include "platform/Executable.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemPaths.h"
+#include "session/Versao.h"
 
 namespace files {
 namespace {
@@ -39,13 +39,13 @@ std::string Quote(const std::string& word) {
 // Asks the application to terminate when the swap is being prepared, whatever happens.
 class TerminateAtEnd {
  public:
-  explicit TerminateAtEnd(app::RunContext& context) : context_(context) {}
+  explicit TerminateAtEnd(session::RunContext& context) : context_(context) {}
   ~TerminateAtEnd() { context_.Ui().Terminate(); }
   TerminateAtEnd(const TerminateAtEnd&) = delete;
   TerminateAtEnd& operator=(const TerminateAtEnd&) = delete;
 
  private:
-  app::RunContext& context_;
+  session::RunContext& context_;
 };
 
 }  // namespace
@@ -72,7 +72,7 @@ std::string SwapScript(const std::string& exe, const std::string& dir, long pid)
 SwapScriptReplacement::SwapScriptReplacement()
     : exe_(platform::ExecutablePath()), pid_(static_cast<long>(::getpid())) {}
 
-void SwapScriptReplacement::Replace(app::RunContext& context) {
+void SwapScriptReplacement::Replace(session::RunContext& context) {
   TerminateAtEnd terminate(context);
   const std::string& dir = context.PathSistema();
   // The running program's file must be replaceable.
@@ -97,7 +97,7 @@ void SwapScriptReplacement::Replace(app::RunContext& context) {
   }
 }
 
-void DirectReplacement::Replace(app::RunContext& context) {
+void DirectReplacement::Replace(session::RunContext& context) {
   const std::string& dir = context.PathSistema();
   const std::string target = dir + "atualizador";
   const std::string novo = dir + kNovoAtualizador;
@@ -106,14 +106,14 @@ void DirectReplacement::Replace(app::RunContext& context) {
   }
 }
 
-void CheckAtualizacao(app::RunContext& context, api::TApiQuorvel& api,
+void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
                       UpdaterReplacement& replacement) {
   const std::string servidor = api.VersaoAtualizador();
   if (api.LastCode() != 200) {
     context.Status(api.LastMessage());
     return;
   }
-  if (!VersaoMenor(GetVersaoExe(), servidor)) return;
+  if (!session::VersaoMenor(session::GetVersaoExe(), servidor)) return;
 
   context.Status("Baixando nova versão do programa atualizador...");
   const std::string novo = context.PathSistema() + kNovoAtualizador;

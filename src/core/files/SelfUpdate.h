@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/ApiQuorvel.h"
-#include "app/RunContext.h"
+#include "session/RunContext.h"
 
 namespace files {
 
@@ -12,7 +12,7 @@ namespace files {
 class UpdaterReplacement {
  public:
   virtual ~UpdaterReplacement() = default;
-  virtual void Replace(app::RunContext& context) = 0;
+  virtual void Replace(session::RunContext& context) = 0;
 };
 
 // The desktop program replaces itself: a swap script waits until this process has ended,
@@ -24,7 +24,7 @@ class SwapScriptReplacement final : public UpdaterReplacement {
   SwapScriptReplacement();
   SwapScriptReplacement(std::string exe, long pid) : exe_(std::move(exe)), pid_(pid) {}
 
-  void Replace(app::RunContext& context) override;
+  void Replace(session::RunContext& context) override;
 
  private:
   std::string exe_;
@@ -35,7 +35,7 @@ class SwapScriptReplacement final : public UpdaterReplacement {
 // "atualizador" of the installation folder is replaced at once and the run goes on.
 class DirectReplacement final : public UpdaterReplacement {
  public:
-  void Replace(app::RunContext& context) override;
+  void Replace(session::RunContext& context) override;
 };
 
 // The swap script's text for the running program EXE (full path), the installation folder
@@ -44,7 +44,7 @@ std::string SwapScript(const std::string& exe, const std::string& dir, long pid)
 
 // Compares this program's version with the server's updater; a newer one is downloaded,
 // checked and handed to the replacement.
-void CheckAtualizacao(app::RunContext& context, api::TApiQuorvel& api,
+void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
                       UpdaterReplacement& replacement);
 
 }  // namespace files

@@ -33,7 +33,7 @@ bool Fetch(api::HttpSession& http, const std::string& url, const std::string& ta
 
 }  // namespace
 
-void BaixaArquivosIniciais(app::RunContext& context, const api::HttpSettings& settings) {
+void BaixaArquivosIniciais(session::RunContext& context, const api::HttpSettings& settings) {
   std::string web = platform::Environment("ATUALIZADOR_WEB_URL");
   if (web.empty()) web = std::string(config::kWebUrlDefault);
   std::unique_ptr<api::HttpSession> http;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/HttpSession.h"
-#include "app/RunContext.h"
+#include "session/RunContext.h"
 
 namespace files {
 
@@ -9,6 +9,6 @@ namespace files {
 // each only when the installation folder lacks it, from the vendor's web server
 // (ATUALIZADOR_WEB_URL replaces its address). A file that cannot be fetched gets its error
 // line and the start-up goes on.
-void BaixaArquivosIniciais(app::RunContext& context, const api::HttpSettings& settings);
+void BaixaArquivosIniciais(session::RunContext& context, const api::HttpSettings& settings);
 
 }  // namespace files

@@ -140,7 +140,7 @@ Record ReadRecord(int fd, std::uint64_t base, const EndRecord& end, std::uint64_
 
 }  // namespace
 
-TZipRead::TZipRead(const std::string& aFileName, app::UiPort& ui, std::uint64_t zipStartOffset,
+TZipRead::TZipRead(const std::string& aFileName, session::UiPort& ui, std::uint64_t zipStartOffset,
                    std::uint64_t size, bool showMessageBoxOnError)
     : ui_(ui) {
   std::uint64_t fileSize = 0;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/UiPort.h"
 #include "files/ZipFile.h"
+#include "session/UiPort.h"
 
 namespace files {
 
@@ -36,7 +36,7 @@ class TZipRead {
   // zipStartOffset; size is how much of the file to consider (0: all of it);
   // showMessageBoxOnError shows "No ZIP found" when no archive is there. A missing or
   // unreadable file leaves the reader empty without a message.
-  TZipRead(const std::string& aFileName, app::UiPort& ui, std::uint64_t zipStartOffset = 0,
+  TZipRead(const std::string& aFileName, session::UiPort& ui, std::uint64_t zipStartOffset = 0,
            std::uint64_t size = 0, bool showMessageBoxOnError = true);
   TZipRead(const TZipRead&) = delete;
   TZipRead& operator=(const TZipRead&) = delete;
@@ -76,7 +76,7 @@ class TZipRead {
   // Renames a written file over its target, asking the operator to act while that fails.
   bool MoveIntoPlace(TempFileBeside& file, const std::string& name, bool formerExists);
 
-  app::UiPort& ui_;
+  session::UiPort& ui_;
   Fd file_;
   std::uint64_t fZipStartOffset = 0;
   std::vector<TZipEntry> entries_;

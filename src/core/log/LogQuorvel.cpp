@@ -103,8 +103,10 @@ std::string WithoutExtension(const std::string& name) {
   return std::filesystem::path(name).stem().string();
 }
 
-struct UnitState {
-  UnitState() {
+}  // namespace
+
+struct TLogQuorvel::State {
+  State() {
     const std::string executable = platform::ExecutablePath();
     base = platform::FolderOf(executable);
     program = WithoutExtension(executable);
@@ -114,6 +116,11 @@ struct UnitState {
     return (clock ? *clock : platform::Clock::Default()).Now();
   }
   std::string LogFolder() const { return base + "logs"; }
+  // Today's diagnostic log path, its folder created with any missing parent. Caller holds the
+  // lock.
+  std::string DiagnosticPath(const std::tm& today) const;
+  // The file is named after the day of the run's first line. Caller holds the lock.
+  void OpenUpdateLog(const std::tm& today);
 
   std::mutex lock;  // both logs
   std::atomic<bool> logAtivo{false};
@@ -127,25 +134,16 @@ struct UnitState {
   FilePtr updateLog;
 };
 
-// The process-wide state of both logs. Its destruction at a normal exit closes the update log,
-// so the lines still in its buffer reach the disk.
-UnitState& Unit() {
-  static UnitState state;
-  return state;
-}
-
-// Today's diagnostic log path, its folder created with any missing parent. Caller holds the lock.
-std::string DiagnosticPath(const UnitState& unit, const std::tm& today) {
-  const std::string folder = unit.LogFolder();
+std::string TLogQuorvel::State::DiagnosticPath(const std::tm& today) const {
+  const std::string folder = LogFolder();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) Raise("Não foi possível criar a pasta de log", folder, error.message());
-  return folder + "/" + unit.program + "_" + Format(today, "%Y%m%d") + ".txt";
+  return folder + "/" + program + "_" + Format(today, "%Y%m%d") + ".txt";
 }
 
-// The file is named after the day of the run's first line. Caller holds the lock.
-void OpenUpdateLog(UnitState& unit, const std::tm& today) {
-  const std::string folder = unit.LogFolder();
+void TLogQuorvel::State::OpenUpdateLog(const std::tm& today) {
+  const std::string folder = LogFolder();
   // One level only: the installation folder is there already.
   if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     RaiseErrno("Não foi possível criar a pasta de log", folder);
@@ -153,22 +151,24 @@ void OpenUpdateLog(UnitState& unit, const std::tm& today) {
   const std::string path = folder + "/logatu_" + Format(today, "%Y%m%d") + ".txt";
   FilePtr file = OpenForAppend(path);
   // A small buffer, never flushed per line: the disk sees the log in pieces and at the end.
-  if (std::setvbuf(file.get(), unit.updateBuffer.data(), _IOFBF, unit.updateBuffer.size()) != 0) {
+  if (std::setvbuf(file.get(), updateBuffer.data(), _IOFBF, updateBuffer.size()) != 0) {
     Raise("Não foi possível preparar o arquivo de log", path, "setvbuf");
   }
-  unit.updatePath = path;
-  unit.updateLog = std::move(file);
+  updatePath = path;
+  updateLog = std::move(file);
 }
 
-}  // namespace
+TLogQuorvel::TLogQuorvel() : state_(std::make_unique<State>()) {}
+
+TLogQuorvel::~TLogQuorvel() = default;
 
 void TLogQuorvel::Log(std::string_view ATexto, TLogType AType, bool ATraduz) {
-  UnitState& unit = Unit();
+  State& unit = *state_;
   if (ATexto.empty() || !unit.logAtivo) return;
   const std::lock_guard guard(unit.lock);
   // One instant per line, so the file's date and the line's stamp always agree.
   const LocalTime now = ToLocalTime(unit.Now());
-  const std::string path = DiagnosticPath(unit, now.fields);
+  const std::string path = unit.DiagnosticPath(now.fields);
   FilePtr file = OpenForAppend(path);
   const std::string line = DiagnosticStamp(now) + kPrefixes.at(static_cast<std::size_t>(AType)) +
                            (ATraduz ? TraduzControles(ATexto) : std::string(ATexto)) + kLineEnd;
@@ -179,11 +179,11 @@ void TLogQuorvel::Log(std::string_view ATexto, TLogType AType, bool ATraduz) {
 void TLogQuorvel::LogAtualizacao(std::string_view ATexto) {
   const std::string texto = text::Trim(ATexto);
   if (texto.empty()) return;
-  UnitState& unit = Unit();
+  State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   if (!unit.logAtualizacaoAtivo) return;
   const LocalTime now = ToLocalTime(unit.Now());
-  if (!unit.updateLog) OpenUpdateLog(unit, now.fields);
+  if (!unit.updateLog) unit.OpenUpdateLog(now.fields);
   // strftime already speaks the locale's character set; the text is converted to it.
   const std::string line =
       Format(now.fields, "%x %X") + platform::ToLocale(": " + texto + kLineEnd);
@@ -196,12 +196,12 @@ void TLogQuorvel::LogAtualizacao(std::string_view ATexto) {
 }
 
 std::string TLogQuorvel::NomeArquivo() {
-  UnitState& unit = Unit();
+  State& unit = *state_;
   const std::lock_guard guard(unit.lock);
-  return DiagnosticPath(unit, ToLocalTime(unit.Now()).fields);
+  return unit.DiagnosticPath(ToLocalTime(unit.Now()).fields);
 }
 
-std::string TLogQuorvel::TraduzControles(std::string_view ansi) {
+std::string TraduzControles(std::string_view ansi) {
   // Control bytes with a name of their own; 17 is deliberately "WAK", not DC1.
   static constexpr std::array<const char*, 32> kNames = {
       "NUL",   "SOH",   "STX",   "ETX",   nullptr, "ENQ",   "ACK", nullptr, "BS",    "TAB",   "LF",
@@ -222,50 +222,51 @@ std::string TLogQuorvel::TraduzControles(std::string_view ansi) {
 }
 
 void TLogQuorvel::SetLogAtivo(bool on) {
-  Unit().logAtivo = on;
+  state_->logAtivo = on;
 }
-bool TLogQuorvel::LogAtivo() {
-  return Unit().logAtivo;
+bool TLogQuorvel::LogAtivo() const {
+  return state_->logAtivo;
 }
 void TLogQuorvel::SetLogAtualizacaoAtivo(bool on) {
-  Unit().logAtualizacaoAtivo = on;
+  state_->logAtualizacaoAtivo = on;
 }
-bool TLogQuorvel::LogAtualizacaoAtivo() {
-  return Unit().logAtualizacaoAtivo;
+bool TLogQuorvel::LogAtualizacaoAtivo() const {
+  return state_->logAtualizacaoAtivo;
 }
 
 void TLogQuorvel::SetPastaBase(const std::string& folder, const std::string& programName) {
-  UnitState& unit = Unit();
+  State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   unit.base = platform::WithTrailingSeparator(folder);
   unit.program = WithoutExtension(programName);
 }
 
 void TLogQuorvel::SetClock(const platform::Clock* clock) {
-  UnitState& unit = Unit();
+  State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   unit.clock = clock;
 }
 
 void TLogQuorvel::FechaLogAtualizacao() {
-  UnitState& unit = Unit();
+  State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   if (unit.updateLog) Close(std::move(unit.updateLog), unit.updatePath);
 }
 
-void RegistrarLog(std::string_view AOrigem, std::string_view ATexto, TLogType AType, bool ATraduz) {
+void TLogQuorvel::RegistrarLog(std::string_view AOrigem, std::string_view ATexto, TLogType AType,
+                               bool ATraduz) {
   if (ATexto.empty()) return;
   std::string texto(AOrigem);
   if (!texto.empty()) texto += ": ";
   texto += ATexto;
-  TLogQuorvel::Log(platform::ToLocale(texto), AType, ATraduz);
+  Log(platform::ToLocale(texto), AType, ATraduz);
 }
 
-void RegistrarLogAtualizacao(std::string_view ATexto) {
+void TLogQuorvel::RegistrarLogAtualizacao(std::string_view ATexto) {
   const std::string texto = text::Trim(ATexto);
   if (texto.empty()) return;
   // The round trip leaves only what the log file's character set can hold.
-  TLogQuorvel::LogAtualizacao(platform::FromLocale(platform::ToLocale(texto)));
+  LogAtualizacao(platform::FromLocale(platform::ToLocale(texto)));
 }
 
 }  // namespace logging

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,43 +14,55 @@ enum class TLogType { ltInfo, ltError, ltTEF };
 
 // The two daily logs in the folder "logs" of the installation folder: the update log (a copy
 // of every status line, with "-log") and the diagnostic log (gated by LogAtivo, which nothing
-// in this program turns on). All members are class-level: the logs are process-wide.
+// in this program turns on). One object serves a whole session; its members may be called
+// from any thread.
 class TLogQuorvel {
  public:
-  TLogQuorvel() = delete;
+  // Logs beside the executable, dated by the machine's clock, until SetPastaBase and SetClock.
+  TLogQuorvel();
+  // Closes the update log; a failure to close it has nobody left to be told.
+  ~TLogQuorvel();
+  TLogQuorvel(const TLogQuorvel&) = delete;
+  TLogQuorvel& operator=(const TLogQuorvel&) = delete;
 
   // Appends one diagnostic line; does nothing when the text is empty or LogAtivo is off.
   // ATexto is already in the locale's character set. File errors are raised as
   // std::runtime_error.
-  static void Log(std::string_view ATexto, TLogType AType, bool ATraduz);
+  void Log(std::string_view ATexto, TLogType AType, bool ATraduz);
   // Appends one update-log line (UTF-8 in, the locale's character set on disk); the file is
   // opened by the first line and kept open, named after that line's day. File errors are
   // raised as std::runtime_error; after one, the next line opens the file again.
-  static void LogAtualizacao(std::string_view ATexto);
+  void LogAtualizacao(std::string_view ATexto);
   // Full path of today's diagnostic log file; creates the log folder.
-  static std::string NomeArquivo();
-  // Control characters and bytes outside 32..126 as readable tags ("[CR]", "[233]").
-  static std::string TraduzControles(std::string_view ansi);
+  std::string NomeArquivo();
 
-  static void SetLogAtivo(bool on);
-  static bool LogAtivo();
-  static void SetLogAtualizacaoAtivo(bool on);
-  static bool LogAtualizacaoAtivo();
+  // Diagnostic log front end: AOrigem + ": " + ATexto (no ": " when AOrigem is empty).
+  void RegistrarLog(std::string_view AOrigem, std::string_view ATexto, TLogType AType,
+                    bool ATraduz);
+  // Update log front end: trims, skips blanks, passes through the locale's character set.
+  void RegistrarLogAtualizacao(std::string_view ATexto);
+
+  void SetLogAtivo(bool on);
+  bool LogAtivo() const;
+  void SetLogAtualizacaoAtivo(bool on);
+  bool LogAtualizacaoAtivo() const;
 
   // Where the "logs" folder lives (the installation folder, ending in "/") and the program
-  // name that names the diagnostic log. Defaults: the executable's folder and name. An update
-  // log already open stays in its file until FechaLogAtualizacao.
-  static void SetPastaBase(const std::string& folder, const std::string& programName);
+  // name that names the diagnostic log. An update log already open stays in its file until
+  // FechaLogAtualizacao.
+  void SetPastaBase(const std::string& folder, const std::string& programName);
   // The clock that dates files and lines; tests replace it. Null restores the machine's.
-  static void SetClock(const platform::Clock* clock);
+  // The clock must outlive its use here.
+  void SetClock(const platform::Clock* clock);
   // Closes the update log if open (program end); raises on an output failure.
-  static void FechaLogAtualizacao();
+  void FechaLogAtualizacao();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
-// Diagnostic log front end: AOrigem + ": " + ATexto (no ": " when AOrigem is empty).
-void RegistrarLog(std::string_view AOrigem, std::string_view ATexto, logging::TLogType AType,
-                  bool ATraduz);
-// Update log front end: trims, skips blanks, passes through the locale's character set.
-void RegistrarLogAtualizacao(std::string_view ATexto);
+// Control characters and bytes outside 32..126 as readable tags ("[CR]", "[233]").
+std::string TraduzControles(std::string_view ansi);
 
 }  // namespace logging

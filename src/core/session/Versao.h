@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace files {
+namespace session {
 
 // A version text that does not have the form the comparison reads.
 class VersionConversionError : public std::runtime_error {
@@ -21,4 +21,4 @@ std::string GetVersaoExe();
 // piece is not a decimal number.
 bool VersaoMenor(std::string_view a, std::string_view b);
 
-}  // namespace files
+}  // namespace session

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace app {
+namespace session {
 
 // What the core needs of a user interface. The desktop window implements it with widgets,
 // the command-line program with its standard streams, tests with a recording fake.
@@ -37,4 +37,4 @@ class UiPort {
   virtual void Terminate() = 0;
 };
 
-}  // namespace app
+}  // namespace session

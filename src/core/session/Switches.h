@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace session {
 
 // The start-up switches; all start off and never change after start-up.
 struct Switches {
@@ -26,4 +26,4 @@ const char* SwitchStatusLine(Switch s);
 // Turns a switch on.
 void ApplySwitch(Switch s, Switches& switches);
 
-}  // namespace app
+}  // namespace session

@@ -1,11 +1,11 @@
-#include "files/Versao.h"
+#include "session/Versao.h"
 
 #include <array>
 #include <charconv>
 
-#include "app/Version.h"
+#include "session/Version.h"
 
-namespace files {
+namespace session {
 namespace {
 
 long long ReadNumber(std::string_view whole, std::string_view piece) {
@@ -34,7 +34,7 @@ std::array<long long, 4> Pieces(std::string_view version) {
 }  // namespace
 
 std::string GetVersaoExe() {
-  return app::kVersaoAtualizador;
+  return kVersaoAtualizador;
 }
 
 bool VersaoMenor(std::string_view a, std::string_view b) {
@@ -46,4 +46,4 @@ bool VersaoMenor(std::string_view a, std::string_view b) {
   return false;
 }
 
-}  // namespace files
+}  // namespace session

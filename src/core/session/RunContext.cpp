@@ -1,15 +1,15 @@
-#include "app/RunContext.h"
+#include "session/RunContext.h"
 
-#include "log/LogQuorvel.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
 
-namespace app {
+namespace session {
 
-RunContext::RunContext(UiPort& ui, std::string pathSistema,
+RunContext::RunContext(session::Session& session, UiPort& ui, std::string pathSistema,
                        const platform::ProcessRunner& processes,
                        const platform::WindowFinder& windows)
-    : ui_(ui),
+    : session_(session),
+      ui_(ui),
       processes_(processes),
       windows_(windows),
       FPathSistema(platform::WithTrailingSeparator(std::move(pathSistema))) {}
@@ -20,7 +20,7 @@ void RunContext::Status(std::string_view text) {
   } else {
     const std::string line(text);
     ui_.AppendLine(line);
-    logging::RegistrarLogAtualizacao(line);
+    session_.Log().RegistrarLogAtualizacao(line);
   }
   ui_.ProcessEvents();
 }
@@ -37,4 +37,4 @@ bool ExecutaComando(const RunContext& context, const std::vector<std::string>& a
   return context.Processes().Run(command).started;
 }
 
-}  // namespace app
+}  // namespace session

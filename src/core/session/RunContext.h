@@ -4,13 +4,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Switches.h"
-#include "app/UiPort.h"
+#include "session/Session.h"
+#include "session/Switches.h"
+#include "session/UiPort.h"
 
 #include "platform/ProcessRunner.h"
 #include "platform/WindowFinder.h"
 
-namespace app {
+namespace session {
 
 // The check boxes of the main window as plain values, with their start states.
 struct UpdateChoices {
@@ -21,14 +22,15 @@ struct UpdateChoices {
   bool SchemasNFSe = false;
 };
 
-// What every step of the start-up and of an update run shares: the installation folder,
-// the switches, the status output and the partial progress, and the platform services.
+// What every step of the start-up and of an update run shares: the session, the installation
+// folder, the switches, the status output and the partial progress, and the platform services.
 class RunContext {
  public:
-  RunContext(UiPort& ui, std::string pathSistema,
+  RunContext(session::Session& session, UiPort& ui, std::string pathSistema,
              const platform::ProcessRunner& processes = platform::ProcessRunner::Default(),
              const platform::WindowFinder& windows = platform::WindowFinder::Default());
 
+  session::Session& Session() { return session_; }
   UiPort& Ui() { return ui_; }
   const platform::ProcessRunner& Processes() const { return processes_; }
   const platform::WindowFinder& Windows() const { return windows_; }
@@ -48,6 +50,7 @@ class RunContext {
   bool FPercentLocal = false;
 
  private:
+  session::Session& session_;
   UiPort& ui_;
   const platform::ProcessRunner& processes_;
   const platform::WindowFinder& windows_;
@@ -59,4 +62,4 @@ class RunContext {
 // True when it could be started; its exit code is not examined.
 bool ExecutaComando(const RunContext& context, const std::vector<std::string>& argv);
 
-}  // namespace app
+}  // namespace session

@@ -1,10 +1,10 @@
-#include "app/Switches.h"
+#include "session/Switches.h"
 
 #include <array>
 
 #include "text/Text.h"
 
-namespace app {
+namespace session {
 namespace {
 
 struct SwitchRow {
@@ -63,4 +63,4 @@ void ApplySwitch(Switch s, Switches& switches) {
   }
 }
 
-}  // namespace app
+}  // namespace session
