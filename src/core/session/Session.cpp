@@ -8,7 +8,7 @@
 
 namespace session {
 
-Session::Session() = default;
+Session::Session(platform::FileSystem& files) : files_(files) {}
 
 Session::~Session() {
   api_.reset();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/LogQuorvel.h"
+#include "platform/FileSystem.h"
 
 namespace api {
 class TApiQuorvel;
@@ -22,12 +23,14 @@ class UiPort;
 // never see each other's state.
 class Session {
  public:
-  Session();
+  // Every file of the session goes through files, which must outlive it.
+  explicit Session(platform::FileSystem& files = platform::FileSystem::Default());
   // Frees the client and the configuration, then closes the update log.
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  platform::FileSystem& Files() { return files_; }
   logging::TLogQuorvel& Log() { return log_; }
 
   // The configuration, from a successful InitConfig on; null before and when the configuration
@@ -44,7 +47,8 @@ class Session {
   void SetApiQuorvel(std::unique_ptr<api::TApiQuorvel> client);
 
  private:
-  // Declared first: the other members may log while they go.
+  platform::FileSystem& files_;
+  // Declared before the others: they may log while they go.
   logging::TLogQuorvel log_;
   std::unique_ptr<config::TCustomConfig> config_;
   std::unique_ptr<api::TApiQuorvel> api_;

@@ -1,0 +1,19 @@
+#include "platform/FileSystem.h"
+
+namespace platform {
+
+std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& path,
+                                         std::error_code& error) {
+  std::unique_ptr<ReadableFile> file = files.OpenForRead(path, error);
+  if (!file) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(file->Size()), '\0');
+  error = file->ReadAt(0, bytes.data(), bytes.size());
+  if (error) return std::nullopt;
+  return bytes;
+}
+
+std::string Reason(const std::error_code& error) {
+  return error.message();
+}
+
+}  // namespace platform
