@@ -32,6 +32,8 @@ class RunContext {
 
   session::Session& Session() { return session_; }
   UiPort& Ui() { return ui_; }
+  // The session's file layer.
+  platform::FileSystem& Files() { return session_.Files(); }
   const platform::ProcessRunner& Processes() const { return processes_; }
   const platform::WindowFinder& Windows() const { return windows_; }
 
