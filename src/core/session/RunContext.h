@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/Session.h"
+#include "session/StopSignal.h"
 #include "session/Switches.h"
 #include "session/UiPort.h"
 
@@ -36,6 +37,8 @@ class RunContext {
   platform::FileSystem& Files() { return session_.Files(); }
   const platform::ProcessRunner& Processes() const { return processes_; }
   const platform::WindowFinder& Windows() const { return windows_; }
+  // The operator's request to stop the run.
+  StopSignal& Stop() { return stop_; }
 
   // Installation folder, always ending with "/".
   const std::string& PathSistema() const { return FPathSistema; }
@@ -58,6 +61,7 @@ class RunContext {
   const platform::WindowFinder& windows_;
   std::string FPathSistema;
   int FPercentParcial = 0;
+  StopSignal stop_;
 };
 
 // Starts a program from an argument vector (no shell) and waits without a time limit.
