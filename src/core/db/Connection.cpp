@@ -4,6 +4,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include "db/PreparedStatement.h"
 #include "text/Text.h"
 
 namespace db {
@@ -62,8 +63,13 @@ void Connection::FailWith(unsigned code, std::string text) {
 }
 
 bool Connection::Connect(const ConnectionSettings& settings) {
+  return Connect(settings, ConnectionRoute());
+}
+
+bool Connection::Connect(const ConnectionSettings& settings, const ConnectionRoute& route) {
   Disconnect();
   settings_ = settings;
+  route_ = route;
   lastError_.clear();
   lastErrorCode_ = 0;
   std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
@@ -78,6 +84,8 @@ bool Connection::Connect(const ConnectionSettings& settings) {
   }
   if (optionsSet && settings.compress)
     optionsSet = mysql_options(h, MYSQL_OPT_COMPRESS, nullptr) == 0;
+  if (optionsSet && !route.localAddress.empty())
+    optionsSet = mysql_options(h, MYSQL_OPT_BIND, route.localAddress.c_str()) == 0;
   // A connection that is lost must fail the statement, never be renewed behind our back.
   const my_bool noReconnect = 0;
   if (optionsSet) optionsSet = mysql_options(h, MYSQL_OPT_RECONNECT, &noReconnect) == 0;
@@ -88,7 +96,8 @@ bool Connection::Connect(const ConnectionSettings& settings) {
   const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   if (!mysql_real_connect(h, orNull(settings.host), orNull(settings.user),
                           orNull(settings.password), orNull(settings.database), settings.port,
-                          nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+                          orNull(route.unixSocket),
+                          CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
     FailWith(mysql_errno(h), mysql_error(h));
     return false;
   }
@@ -103,7 +112,7 @@ bool Connection::Connect(const ConnectionSettings& settings) {
 }
 
 bool Connection::Reconnect() {
-  return Connect(settings_);
+  return Connect(settings_, route_);
 }
 
 bool Connection::Ping() {
@@ -118,6 +127,33 @@ bool Connection::Query(std::string_view sql, ResultSet& result) {
 
 bool Connection::Execute(std::string_view sql, std::uint64_t* affectedRows) {
   return Run(sql, nullptr, affectedRows);
+}
+
+bool Connection::Query(std::string_view sql, const std::vector<Value>& params, ResultSet& result) {
+  result = ResultSet();
+  return RunPrepared(sql, params, &result, nullptr);
+}
+
+bool Connection::Execute(std::string_view sql, const std::vector<Value>& params,
+                         std::uint64_t* affectedRows) {
+  return RunPrepared(sql, params, nullptr, affectedRows);
+}
+
+bool Connection::RunPrepared(std::string_view sql, const std::vector<Value>& params,
+                             ResultSet* result, std::uint64_t* affectedRows) {
+  if (!handle_->mysql) {
+    FailWith(CR_SERVER_GONE_ERROR, "Conexão com o banco de dados não está aberta");
+    return false;
+  }
+  PreparedStatement statement(handle_->mysql.get());
+  ResultSet rows;
+  if (!statement.Prepare(sql) || !statement.Execute(params) || !statement.Fetch(rows)) {
+    FailWith(statement.ErrorCode(), statement.Error());
+    return false;
+  }
+  if (result) *result = std::move(rows);
+  if (affectedRows) *affectedRows = statement.AffectedRows();
+  return true;
 }
 
 bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* affectedRows) {

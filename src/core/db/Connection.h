@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace db {
@@ -19,6 +20,18 @@ struct ConnectionSettings {
   std::string characterSet;  // "utf8" for the update connections
   bool compress = false;
 };
+
+// The way to the server where the default one will not do.
+struct ConnectionRoute {
+  // The local address to connect from, on a machine with several; empty lets the system pick.
+  std::string localAddress;
+  // The server's socket file, used when the host is "localhost"; empty for the client default.
+  std::string unixSocket;
+};
+
+// A value bound to a "?" marker of a statement: NULL, an integer, a floating-point number or
+// text, whose bytes reach the server unchanged (so it also carries binary data).
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 
 // The rows of one result set, every value as text (nullopt for NULL).
 class ResultSet {
@@ -54,6 +67,7 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   bool Connect(const ConnectionSettings& settings);
+  bool Connect(const ConnectionSettings& settings, const ConnectionRoute& route);
   void Disconnect();
   bool Connected() const;
 
@@ -61,6 +75,12 @@ class Connection {
   bool Query(std::string_view sql, ResultSet& result);
   // Runs SQL that returns no rows (any it returns are read and dropped).
   bool Execute(std::string_view sql, std::uint64_t* affectedRows = nullptr);
+
+  // The same for one statement whose "?" markers take params, in order, as bound values: no
+  // value ever becomes statement text. Column values come back byte for byte.
+  bool Query(std::string_view sql, const std::vector<Value>& params, ResultSet& result);
+  bool Execute(std::string_view sql, const std::vector<Value>& params,
+               std::uint64_t* affectedRows = nullptr);
 
   // Whether the server still answers.
   bool Ping();
@@ -76,12 +96,15 @@ class Connection {
 
  private:
   bool Run(std::string_view sql, ResultSet* result, std::uint64_t* affectedRows);
+  bool RunPrepared(std::string_view sql, const std::vector<Value>& params, ResultSet* result,
+                   std::uint64_t* affectedRows);
   bool Fail();
   void FailWith(unsigned code, std::string text);
 
   struct Handle;
   std::unique_ptr<Handle> handle_;
   ConnectionSettings settings_;
+  ConnectionRoute route_;
   std::string lastError_;
   unsigned lastErrorCode_ = 0;
 };
