@@ -1,7 +1,6 @@
 #include "api/ApiQuorvel.h"
 
 #include <chrono>
-#include <thread>
 
 #include "api/JsonReply.h"
 #include "api/UrlEncode.h"
@@ -38,6 +37,19 @@ HttpSettings DefaultHttpSettings() {
 TApiQuorvel::TApiQuorvel(logging::TLogQuorvel& log, std::function<std::string()> baseAddress,
                          HttpSettings settings)
     : log_(log), baseAddress_(std::move(baseAddress)), http_(std::move(settings)) {}
+
+void TApiQuorvel::Cancel() {
+  {
+    // Under the pause's lock, so that a pause about to wait sees the request.
+    const std::lock_guard lock(pauseLock_);
+    http_.Cancel();
+  }
+  pauseWake_.notify_all();
+}
+
+void TApiQuorvel::ResetCancel() {
+  http_.ResetCancel();
+}
 
 void TApiQuorvel::SetFailure(const std::string& failure) {
   FLastMessage = "Erro de conexão no servidor\r\n" + failure;
@@ -119,7 +131,10 @@ bool TApiQuorvel::DownloadControle(const std::string& ARegistro, const std::stri
                                    const std::string& ATabela, int APage,
                                    nlohmann::json& AJsonArray) {
   constexpr const char* kWhat = "update/scriptcontrole";
-  std::this_thread::sleep_for(PagePause());
+  {
+    std::unique_lock lock(pauseLock_);
+    pauseWake_.wait_for(lock, PagePause(), [this] { return http_.Canceled(); });
+  }
   const nlohmann::json page = scriptControle(ARegistro, AVersao, ATabela, APage);
   if (FLastCode != 200) return false;
   RequireObject(page, kWhat);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -30,6 +32,11 @@ class TApiQuorvel {
   const std::string& LastMessage() const { return FLastMessage; }
   // The HTTP connection; its onWork reports the progress of every transfer.
   HttpSession& FidHTTP() { return http_; }
+
+  // From any thread: ends the transfer or page pause under way, and every later request
+  // fails until ResetCancel.
+  void Cancel();
+  void ResetCancel();
 
   bool UpdateActive();
   std::string maxVersao();
@@ -63,6 +70,8 @@ class TApiQuorvel {
   logging::TLogQuorvel& log_;
   std::function<std::string()> baseAddress_;
   HttpSession http_;
+  std::mutex pauseLock_;
+  std::condition_variable pauseWake_;
   std::string FLastMessage;
   int FLastCode = 0;
 };

@@ -45,6 +45,7 @@ struct HttpSession::Impl {
     std::string body;
     std::string sinkError;
     bool stalled = false;
+    bool canceled = false;
     SteadyClock::time_point lastActivity;
   };
 
@@ -118,6 +119,10 @@ struct HttpSession::Impl {
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* self = static_cast<Impl*>(user);
     Transfer& t = self->transfer;
+    if (self->owner.Canceled()) {
+      t.canceled = true;
+      return 1;
+    }
     if (SteadyClock::now() - t.lastActivity > self->settings.stallTimeout) {
       t.stalled = true;
       return 1;
@@ -197,6 +202,11 @@ HttpReply HttpSession::Get(const std::string& url, BodySink* sink200, bool keepE
     reply.failure = caError;
     return reply;
   }
+  if (Canceled()) {
+    reply.failed = true;
+    reply.failure = kCanceledTransfer;
+    return reply;
+  }
   CURLcode rc = impl.Configure(url, extraCa);
   if (rc == CURLE_OK) rc = curl_easy_perform(impl.curl.get());
 
@@ -213,7 +223,9 @@ HttpReply HttpSession::Get(const std::string& url, BodySink* sink200, bool keepE
   } else {
     // No complete reply: a body cut short is never taken for the whole file.
     reply.failed = true;
-    if (t.stalled) {
+    if (t.canceled) {
+      reply.failure = kCanceledTransfer;
+    } else if (t.stalled) {
       reply.failure = "Nenhum dado recebido do servidor em " +
                       std::to_string(impl.settings.stallTimeout.count()) + " segundos";
     } else if (!t.sinkError.empty()) {

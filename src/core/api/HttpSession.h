@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,9 @@
 #include "api/BodySink.h"
 
 namespace api {
+
+// The failure of a transfer ended by Cancel.
+inline constexpr const char* kCanceledTransfer = "Transferência interrompida pelo operador";
 
 // Progress of the reply being read, as the connection reports it.
 struct WorkEvent {
@@ -54,7 +58,14 @@ class HttpSession {
   // Called while a reply's body arrives.
   std::function<void(const WorkEvent&)> onWork;
 
+  // From any thread: the transfer under way, and every later one until ResetCancel, ends at
+  // once as a failed request.
+  void Cancel() { canceled_ = true; }
+  void ResetCancel() { canceled_ = false; }
+  bool Canceled() const { return canceled_; }
+
  private:
+  std::atomic<bool> canceled_{false};
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

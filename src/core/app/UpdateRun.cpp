@@ -22,6 +22,13 @@ RunResult UpdateRun::cxbAtualizarClick() {
     return {RunEnding::ErpRunning, false};
   }
   context_.Ui().SetRunControlsEnabled(false);
+  // A stop asked for before this run belongs to no run; one asked for from here on ends the
+  // transfer or page pause under way as well.
+  context_.Stop().Reset();
+  api_.ResetCancel();
+  const session::StopSignal::Interruption cancelTransfers(context_.Stop(),
+                                                          [this] { api_.Cancel(); });
+  const auto stopped = [this] { return context_.Stop().Requested(); };
 
   bool outcome = false;
   if (!files::CheckEssentialFiles(context_, api_)) return Close(outcome);
@@ -32,6 +39,7 @@ RunResult UpdateRun::cxbAtualizarClick() {
     return Close(false);
   }
   const std::string versaoDisponivel = api_.maxVersao();
+  if (stopped()) return Close(false);
   if (!dbupdate::CheckDatabase(context_, conexao, true)) return Close(outcome);
   context_.Status("Verificando versão do banco de dados");
   std::string registro;
@@ -51,15 +59,19 @@ RunResult UpdateRun::cxbAtualizarClick() {
       ReportVersion(registro, versao);
     }
   }
+  if (stopped()) return Close(false);
   const session::UpdateChoices& choices = context_.choices;
   // The packages are named by the version the database has now, not by the newest one.
   if (choices.AtualizaPrograma && !versaoDisponivel.empty() && goOn) {
     outcome = files::AtualizaPrograma(context_, api_, conexao, versao);
   }
+  if (stopped()) return Close(false);
   if (choices.AtualizaPDV && !versaoDisponivel.empty() && goOn) {
     outcome = files::AtualizaPDV(context_, api_, versao);
   }
+  if (stopped()) return Close(false);
   if (choices.SchemasNFe && goOn) outcome = files::AtualizaSchemasNFe(context_, api_);
+  if (stopped()) return Close(false);
   if (choices.SchemasNFSe && goOn) {
     outcome = files::AtualizaSchemasNFSe(context_, api_);
     if (outcome) outcome = files::AtualizaLogoNFSe(context_, api_);

@@ -86,6 +86,12 @@ bool Connection::Connect(const ConnectionSettings& settings, const ConnectionRou
     optionsSet = mysql_options(h, MYSQL_OPT_COMPRESS, nullptr) == 0;
   if (optionsSet && !route.localAddress.empty())
     optionsSet = mysql_options(h, MYSQL_OPT_BIND, route.localAddress.c_str()) == 0;
+  const unsigned int connectTimeout = settings.connectTimeoutSeconds;
+  const unsigned int writeTimeout = settings.writeTimeoutSeconds;
+  if (optionsSet && connectTimeout > 0)
+    optionsSet = mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout) == 0;
+  if (optionsSet && writeTimeout > 0)
+    optionsSet = mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout) == 0;
   // A connection that is lost must fail the statement, never be renewed behind our back.
   const my_bool noReconnect = 0;
   if (optionsSet) optionsSet = mysql_options(h, MYSQL_OPT_RECONNECT, &noReconnect) == 0;
@@ -113,6 +119,15 @@ bool Connection::Connect(const ConnectionSettings& settings, const ConnectionRou
 
 bool Connection::Reconnect() {
   return Connect(settings_, route_);
+}
+
+std::uint64_t Connection::ThreadId() const {
+  return handle_->mysql ? mysql_thread_id(handle_->mysql.get()) : 0;
+}
+
+void Connection::Cancel() {
+  // Nothing is left to report a failure to: the statement under way fails either way.
+  if (handle_->mysql) static_cast<void>(mariadb_cancel(handle_->mysql.get()));
 }
 
 bool Connection::Ping() {
@@ -218,6 +233,18 @@ std::string QuoteIdentifier(std::string_view name) {
     quoted += ch;
   }
   return quoted + "`";
+}
+
+bool KillRunningStatement(Connection& connection) {
+  const std::uint64_t id = connection.ThreadId();
+  if (id == 0) return false;
+  ConnectionSettings settings = connection.Settings();
+  // The operator is waiting: a server that does not answer soon gets the cancel instead.
+  settings.connectTimeoutSeconds = 5;
+  Connection killer;
+  if (killer.Connect(settings) && killer.Execute("KILL QUERY " + std::to_string(id))) return true;
+  connection.Cancel();
+  return false;
 }
 
 }  // namespace db

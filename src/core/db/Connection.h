@@ -19,6 +19,12 @@ struct ConnectionSettings {
   std::string password;
   std::string characterSet;  // "utf8" for the update connections
   bool compress = false;
+  // How long connecting (and the server's greeting) may take. Statements have no read time
+  // limit: a long ALTER TABLE sends nothing until it ends, and a hung server is left by the
+  // operator's stop instead (KillRunningStatement).
+  unsigned connectTimeoutSeconds = 15;
+  // How long sending a statement may block on a server that reads nothing.
+  unsigned writeTimeoutSeconds = 120;
 };
 
 // The way to the server where the default one will not do.
@@ -84,6 +90,11 @@ class Connection {
 
   // Whether the server still answers.
   bool Ping();
+  // The server's id of this connection (0 when not connected).
+  std::uint64_t ThreadId() const;
+  // From another thread: makes the statement under way, and every later call, fail at once
+  // by shutting the connection's socket.
+  void Cancel();
   // Connects again with the last settings.
   bool Reconnect();
 
@@ -108,6 +119,11 @@ class Connection {
   std::string lastError_;
   unsigned lastErrorCode_ = 0;
 };
+
+// From another thread: ends the statement that connection is running, with KILL QUERY from a
+// connection of its own, or, when the server cannot be reached for that, by cancelling the
+// connection. True when the server took the KILL.
+bool KillRunningStatement(Connection& connection);
 
 // A name as a quoted identifier: in backquotes, a backquote inside doubled, so no name can
 // change what a statement does.

@@ -55,10 +55,22 @@ bool ScriptExecution::Run(db::Connection& connection, const std::string& script,
   processor.beforeExecute = [this](std::size_t index, std::size_t count) {
     ProcessorBeforeExecute(index, count);
   };
+  session::StopSignal& stop = context_.Stop();
+  processor.stopRequested = [&stop] { return stop.Requested(); };
+  const session::StopSignal::Interruption interruption(
+      stop, [&connection] { db::KillRunningStatement(connection); });
   try {
     processor.Run(script);
     return true;
+  } catch (const db::ScriptStopped& stopped) {
+    context_.Status(stopped.what());
+    return false;
   } catch (const db::ScriptError& error) {
+    // A statement cut by the stop may have taken its connection with it.
+    if (stop.Requested()) {
+      context_.Status(db::ScriptStopped().what());
+      return false;
+    }
     context_.Status("Erro ao executar comandos no banco de dados");
     context_.Status("Verifique se caiu sua internet ou parou o servidor de banco de dados");
     context_.Status(error.what());

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "db/ScriptProcessor.h"
 #include "dbupdate/Backup.h"
 #include "dbupdate/Readiness.h"
 #include "session/Versao.h"
@@ -118,12 +119,16 @@ bool VersionUpdate::RunPasses(const std::string& AConexao, const std::string& AV
       context_.Status("EXECUTANDO COMANDOS INICIAIS... AGUARDE...");
       context_.SetPercentParcial(0);
       scripts_.ExecuteScript(AConexao, api_.scriptInicial(proxima), TServerType::stDados, true);
+      // A stopped pass keeps atualizar = 1, so the next run completes it.
+      if (context_.Stop().Requested()) return false;
       context_.Status("EXECUTANDO ATUALIZACAO TABELAS... AGUARDE...");
       context_.SetPercentParcial(0);
       scripts_.ExecuteScriptJson(AConexao, api_.scriptList(proxima), TServerType::stDados, false);
+      if (context_.Stop().Requested()) return false;
       context_.Status("EXECUTANDO COMANDOS FINAIS... AGUARDE...");
       context_.SetPercentParcial(0);
       scripts_.ExecuteScript(AConexao, api_.scriptFinal(proxima), TServerType::stDados, true);
+      if (context_.Stop().Requested()) return false;
     } catch (const std::exception&) {
       return FailedStep();
     }
@@ -162,6 +167,11 @@ bool VersionUpdate::RunDefinitions(const std::string& AConexao, const std::strin
         for (const nlohmann::json& row : rows)
           accumulated.push_back(row);
         ++page;
+      }
+      // A table cut short by the stop is not run in part.
+      if (context_.Stop().Requested()) {
+        context_.Status(db::ScriptStopped().what());
+        return false;
       }
       context_.Status("Atualizando " + std::to_string(accumulated.size()) + table.countSuffix);
       if (!accumulated.empty()) {

@@ -4,12 +4,25 @@
 
 namespace session {
 
+StopSignal::~StopSignal() {
+  Reset();
+}
+
 void StopSignal::Request() {
-  requested_ = true;
-  // Under the lock, so that no interruption runs after its owner has gone.
-  const std::lock_guard guard(lock_);
-  for (const Registered& registered : interruptions_)
-    registered.interrupt();
+  const std::lock_guard stopper(stopperLock_);
+  if (requested_.exchange(true)) return;
+  stopper_ = std::thread([this] {
+    // Under the lock, so that no interruption runs after its owner has gone.
+    const std::lock_guard guard(lock_);
+    for (const Registered& registered : interruptions_)
+      registered.interrupt();
+  });
+}
+
+void StopSignal::Reset() {
+  const std::lock_guard stopper(stopperLock_);
+  if (stopper_.joinable()) stopper_.join();
+  requested_ = false;
 }
 
 StopSignal::Interruption::Interruption(StopSignal& signal, std::function<void()> interrupt)
