@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -95,7 +98,13 @@ TEST_F(ServerQueriesTest, ActiveConnectionsCountsThoseOfTheProfileDatabase) {
   ASSERT_TRUE(second.Connect(Fixture(alone.Name())));
   EXPECT_EQ(queries_.ActiveConnections(Fixture(alone.Name())), 3);
   second.Disconnect();
-  EXPECT_EQ(queries_.ActiveConnections(Fixture(alone.Name())), 2);
+  // The server drops a closed connection from its list a moment after the client has gone.
+  int count = 0;
+  for (int attempt = 0; attempt < 100 && count != 2; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    count = queries_.ActiveConnections(Fixture(alone.Name()));
+  }
+  EXPECT_EQ(count, 2);
   EXPECT_EQ(queries_.LastMessage(), "");
 }
 
