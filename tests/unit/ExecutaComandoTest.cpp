@@ -1,5 +1,8 @@
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "RecordingUi.h"
@@ -48,3 +51,40 @@ TEST(ProcessRunner, ReportsTheExitCodeAndRedirectsOutput) {
 }
 
 }  // namespace
+
+TEST(ProcessRunner, AStopOrTheTimeLimitEndsAProgramThatWouldRunOn) {
+  const struct {
+    const char* what;
+    bool stop;
+    bool limit;
+  } cases[] = {{"stop", true, false}, {"time limit", false, true}};
+  for (const auto& c : cases) {
+    platform::ProcessSpec command;
+    command.argv = {"sleep", "300"};
+    int asked = 0;
+    // Answers true from the third question on: the program is running by then.
+    if (c.stop) command.stopRequested = [&asked] { return ++asked > 2; };
+    if (c.limit) command.timeLimit = std::chrono::milliseconds(200);
+    const platform::ProcessResult result = platform::ProcessRunner::Default().Run(command);
+    EXPECT_TRUE(result.started) << c.what;
+    EXPECT_EQ(result.stopped, c.stop) << c.what;
+    EXPECT_EQ(result.timedOut, c.limit) << c.what;
+    EXPECT_EQ(result.exitCode, -1) << c.what;
+  }
+}
+
+TEST(ProcessRunner, TheProgramStartsWithTheStopSignalsUnblocked) {
+  testsupport::TempDir dir;
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigset_t previous;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+  platform::ProcessSpec command;
+  command.argv = {"sh", "-c", "grep SigBlk /proc/self/status"};
+  command.stdoutPath = dir.Path() + "o";
+  const platform::ProcessResult result = platform::ProcessRunner::Default().Run(command);
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &previous, nullptr), 0);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(testsupport::ReadFile(*command.stdoutPath), "SigBlk:\t0000000000000000\n");
+}

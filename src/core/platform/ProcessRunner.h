@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +15,18 @@ struct ProcessSpec {
   std::optional<std::string> stdoutPath;
   // Standard error goes to this file likewise when set.
   std::optional<std::string> stderrPath;
+  // Asked while the program runs; true ends it (the operator stopped the run).
+  std::function<bool()> stopRequested;
+  // A program still running after this long is ended.
+  std::optional<std::chrono::milliseconds> timeLimit;
 };
 
 struct ProcessResult {
   bool started = false;
-  int exitCode = -1;  // -1 when the process was ended by a signal or never started
-  std::string error;  // why it could not be started
+  int exitCode = -1;      // -1 when the process was ended by a signal or never started
+  std::string error;      // why it could not be started
+  bool stopped = false;   // ended because stopRequested answered true
+  bool timedOut = false;  // ended because it ran past timeLimit
 };
 
 // Starts programs without a shell and waits for them.

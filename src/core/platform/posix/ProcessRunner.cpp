@@ -1,18 +1,23 @@
 #include "platform/ProcessRunner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 extern char** environ;
 
 namespace platform {
 namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
 
 // One owner of a posix_spawn_file_actions_t.
 class FileActions {
@@ -53,32 +58,55 @@ class PosixProcessRunner final : public ProcessRunner {
   ProcessResult Run(const ProcessSpec& command) const override {
     ProcessResult result;
     pid_t pid = 0;
-    if (!Spawn(command, nullptr, pid, result.error)) return result;
+    if (!Spawn(command, 0, pid, result.error)) return result;
     result.started = true;
     int status = 0;
+    const bool watched = command.stopRequested || command.timeLimit;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          command.timeLimit.value_or(std::chrono::milliseconds::zero());
+    bool signalled = false;
     pid_t waited = 0;
-    do {
-      waited = waitpid(pid, &status, 0);
-    } while (waited == -1 && errno == EINTR);
+    for (;;) {
+      waited = waitpid(pid, &status, watched ? WNOHANG : 0);
+      if (waited == -1 && errno == EINTR) continue;
+      if (waited != 0) break;
+      // Still running: a stop or the time limit ends it, then it is waited for as usual.
+      if (!signalled && command.stopRequested && command.stopRequested()) {
+        result.stopped = signalled = kill(pid, SIGTERM) == 0;
+      } else if (!signalled && command.timeLimit && std::chrono::steady_clock::now() > deadline) {
+        result.timedOut = signalled = kill(pid, SIGKILL) == 0;
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
     if (waited == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
   }
 
   bool StartDetached(const ProcessSpec& command) const override {
-    SpawnAttributes attributes;
-    if (!attributes.ok() || posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID) != 0) {
-      return false;
-    }
     pid_t pid = 0;
     std::string error;
-    return Spawn(command, attributes.get(), pid, error);
+    return Spawn(command, POSIX_SPAWN_SETSID, pid, error);
   }
 
  private:
-  static bool Spawn(const ProcessSpec& command, posix_spawnattr_t* attributes, pid_t& pid,
-                    std::string& error) {
+  static bool Spawn(const ProcessSpec& command, short flags, pid_t& pid, std::string& error) {
     if (command.argv.empty()) {
       error = "nenhum programa informado";
+      return false;
+    }
+    // The program starts with no signal blocked and the usual stop signals at their default,
+    // whatever this process has arranged for its own threads.
+    SpawnAttributes attributes;
+    sigset_t none;
+    sigset_t stops;
+    if (!attributes.ok() || sigemptyset(&none) != 0 || sigemptyset(&stops) != 0 ||
+        sigaddset(&stops, SIGINT) != 0 || sigaddset(&stops, SIGTERM) != 0 ||
+        posix_spawnattr_setsigmask(attributes.get(), &none) != 0 ||
+        posix_spawnattr_setsigdefault(attributes.get(), &stops) != 0 ||
+        posix_spawnattr_setflags(
+            attributes.get(),
+            static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) != 0) {
+      error = "posix_spawnattr";
       return false;
     }
     FileActions actions;
@@ -103,7 +131,8 @@ class PosixProcessRunner final : public ProcessRunner {
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    const int rc = posix_spawnp(&pid, argv[0], actions.get(), attributes, argv.data(), environ);
+    const int rc =
+        posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
     if (rc != 0) {
       error = std::strerror(rc);
       return false;
