@@ -5,6 +5,7 @@
 
 #include "CliOptions.h"
 #include "ConsoleUi.h"
+#include "app/ProfileEditor.h"
 #include "app/ProfileList.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
@@ -37,6 +38,58 @@ int ListProfiles(session::RunContext& context, std::ostream& out) {
     out << name << '\n';
   }
   return kSuccess;
+}
+
+// The profile named by --profile (then remembered, as leaving the window's list does) or the
+// remembered one; empty, with the reason on err, when that is no profile.
+std::string ChosenProfile(const CliOptions& options, app::ProfileList& profiles,
+                          std::ostream& err) {
+  profiles.CarregaListaConexoes();
+  if (options.profile) {
+    profiles.ValueChanged(*options.profile);
+    profiles.Exit();
+  }
+  if (profiles.Conexao().empty()) {
+    if (options.profile) {
+      err << "atualizador-cli: a conexão \"" << *options.profile << "\" não existe\n";
+    } else {
+      err << "atualizador-cli: nenhuma conexão escolhida (use --profile)\n";
+    }
+  }
+  return profiles.Conexao();
+}
+
+int TestConnection(const CliOptions& options, session::RunContext& context, std::ostream& out,
+                   std::ostream& err) {
+  if (!context.Session().InitConfig(context.PathSistema(), true, context.Ui())) return kFailure;
+  app::ProfileList profiles(context);
+  const std::string conexao = ChosenProfile(options, profiles, err);
+  if (conexao.empty()) return kFailure;
+  const app::ConnectionTestResult result = app::ProfileEditor(context).TestaConexao(conexao);
+  if (result.connected) {
+    out << app::kConectado << '\n';
+    return kSuccess;
+  }
+  out << app::kErroNaConexao << ' ' << result.lastMessage << '\n';
+  return kFailure;
+}
+
+int SaveProfile(const CliOptions& options, session::RunContext& context) {
+  // A missing configuration file is offered to be created, not reported.
+  context.Session().InitConfig(context.PathSistema(), false, context.Ui());
+  const app::ProfileValues values{*options.server, *options.port, *options.dataDatabase,
+                                  *options.controlDatabase};
+  return app::ProfileEditor(context).SalvaDados(*options.saveProfile, values) ? kSuccess : kFailure;
+}
+
+int RemoveProfile(const CliOptions& options, session::RunContext& context, std::ostream& err) {
+  session::Session& session = context.Session();
+  if (!session.InitConfig(context.PathSistema(), true, context.Ui())) return kFailure;
+  if (!session.Config()->Sistema().FindConnection(*options.removeProfile)) {
+    err << "atualizador-cli: a conexão \"" << *options.removeProfile << "\" não existe\n";
+    return kFailure;
+  }
+  return app::ProfileEditor(context).RemoveConexao(*options.removeProfile) ? kSuccess : kFailure;
 }
 
 int StartupAndRun(const CliOptions& options, session::RunContext& context, std::ostream& err) {
@@ -95,7 +148,11 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   session::Session session;
   session::RunContext context(session, ui, dir, platform::ProcessRunner::Default());
   try {
-    return options.listProfiles ? ListProfiles(context, out) : StartupAndRun(options, context, err);
+    if (options.listProfiles) return ListProfiles(context, out);
+    if (options.testConnection) return TestConnection(options, context, out, err);
+    if (options.saveProfile) return SaveProfile(options, context);
+    if (options.removeProfile) return RemoveProfile(options, context, err);
+    return StartupAndRun(options, context, err);
   } catch (const std::exception& error) {
     ui.Error(error.what());
     return kFailure;

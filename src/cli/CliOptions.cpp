@@ -1,7 +1,10 @@
 #include "CliOptions.h"
 
 #include <array>
+#include <charconv>
 #include <string_view>
+
+#include "text/Text.h"
 
 namespace cli {
 namespace {
@@ -17,8 +20,9 @@ struct BoxRow {
   std::optional<bool> CliOptions::*box;
 };
 
-constexpr std::array<FlagRow, 5> kFlags{{
+constexpr std::array<FlagRow, 6> kFlags{{
     {"--yes", &CliOptions::yes},
+    {"--test-connection", &CliOptions::testConnection},
     {"--startup-only", &CliOptions::startupOnly},
     {"--list-profiles", &CliOptions::listProfiles},
     {"--version", &CliOptions::version},
@@ -53,20 +57,108 @@ bool TakeFlag(const std::string& arg, CliOptions& options) {
   return false;
 }
 
+// The options that take the next argument as their value.
+struct ValueRow {
+  std::string_view name;
+  std::optional<std::string> CliOptions::*value;
+};
+
+constexpr std::array<ValueRow, 6> kValues{{
+    {"--dir", &CliOptions::dir},
+    {"--profile", &CliOptions::profile},
+    {"--save-profile", &CliOptions::saveProfile},
+    {"--server", &CliOptions::server},
+    {"--control-database", &CliOptions::controlDatabase},
+    {"--remove-profile", &CliOptions::removeProfile},
+}};
+
+const ValueRow* FindValueOption(std::string_view arg) {
+  for (const ValueRow& row : kValues) {
+    if (arg == row.name) return &row;
+  }
+  return nullptr;
+}
+
+// Whether the command line saves a profile, which makes --database take a value.
+bool SavesProfile(const std::vector<std::string>& argv) {
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (argv[i] == "--save-profile") return true;
+    if (FindValueOption(argv[i]) || argv[i] == "--port") ++i;
+  }
+  return false;
+}
+
+bool ParsePort(const std::string& text, int& port) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return error == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+// A profile name the configuration can hold; the reason when not.
+std::string ProfileNameError(const std::string& option, const std::string& name) {
+  const std::string trimmed = text::Trim(name);
+  if (trimmed.empty()) return "o nome da conexão de " + option + " não pode ser vazio";
+  if (text::SameText(trimmed, "Sistema"))
+    return "\"Sistema\" é a seção das configurações do sistema, não uma conexão (" + option + ")";
+  return std::string();
+}
+
+// What is wrong with the combination of options; empty when nothing is.
+std::string CheckCombination(const CliOptions& options) {
+  const std::pair<bool, const char*> modes[] = {
+      {options.testConnection, "--test-connection"},
+      {options.saveProfile.has_value(), "--save-profile"},
+      {options.removeProfile.has_value(), "--remove-profile"},
+      {options.listProfiles, "--list-profiles"},
+      {options.startupOnly, "--startup-only"},
+  };
+  const char* chosen = nullptr;
+  for (const auto& [set, name] : modes) {
+    if (!set) continue;
+    if (chosen) return std::string("as opções ") + chosen + " e " + name + " não combinam";
+    chosen = name;
+  }
+  if (options.saveProfile) {
+    if (std::string error = ProfileNameError("--save-profile", *options.saveProfile);
+        !error.empty())
+      return error;
+    if (!options.server || !options.port || !options.dataDatabase || !options.controlDatabase)
+      return "--save-profile precisa de --server, --port, --database e --control-database";
+  } else if (options.server || options.port || options.controlDatabase) {
+    return "--server, --port e --control-database só valem com --save-profile";
+  }
+  if (options.removeProfile) return ProfileNameError("--remove-profile", *options.removeProfile);
+  return std::string();
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
   ParseResult result;
   CliOptions& options = result.options;
   if (!argv.empty()) options.startupArguments.push_back(argv[0]);
+  const bool savesProfile = SavesProfile(argv);
   for (size_t i = 1; i < argv.size(); ++i) {
     const std::string& arg = argv[i];
-    if (arg == "--dir" || arg == "--profile") {
+    const ValueRow* valueOption = FindValueOption(arg);
+    const bool takesValue = valueOption || arg == "--port" || (savesProfile && arg == "--database");
+    if (takesValue) {
       if (i + 1 >= argv.size()) {
         result.error = "a opção " + arg + " precisa de um valor";
         return result;
       }
-      (arg == "--dir" ? options.dir : options.profile) = argv[++i];
+      const std::string& value = argv[++i];
+      if (valueOption) {
+        options.*valueOption->value = value;
+      } else if (arg == "--database") {
+        options.dataDatabase = value;
+      } else {
+        int port = 0;
+        if (!ParsePort(value, port)) {
+          result.error = "a porta deve ser um número de 1 a 65535: " + value;
+          return result;
+        }
+        options.port = port;
+      }
     } else if (TakeFlag(arg, options)) {
       continue;
     } else if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
@@ -77,6 +169,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
       return result;
     }
   }
+  result.error = CheckCombination(options);
   return result;
 }
 
@@ -103,10 +196,18 @@ const char* UsageText() {
          "  --yes              responde Sim a todas as perguntas (sem ela: Não)\n"
          "  --startup-only     executa só a inicialização\n"
          "  --list-profiles    lista as conexões, uma por linha\n"
+         "  --test-connection  testa a conexão escolhida (--profile ou a última) e mostra\n"
+         "                     \"Conectado\" ou \"Erro na conexão\" e o motivo\n"
+         "  --save-profile NOME --server SERVIDOR --port PORTA --database BANCO\n"
+         "                --control-database BANCO\n"
+         "                     grava a conexão NOME como o botão \"Salvar\" da janela de\n"
+         "                     conexões (aqui --database é o nome do banco de dados)\n"
+         "  --remove-profile NOME   exclui a conexão NOME (pergunta; --yes confirma)\n"
          "  --version          mostra a versão\n"
          "  --help             mostra esta ajuda\n"
          "\n"
-         "Saída: 0 atualização concluída com sucesso, 1 falha, 2 erro de uso.\n";
+         "Saída: 0 atualização concluída com sucesso (ou conectado, conexão gravada ou\n"
+         "excluída), 1 falha, 2 erro de uso.\n";
 }
 
 }  // namespace cli

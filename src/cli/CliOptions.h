@@ -17,6 +17,17 @@ struct CliOptions {
   bool listProfiles = false;
   bool version = false;
   bool help = false;
+  // Test the connection of the chosen profile (--profile or the remembered one) and stop.
+  bool testConnection = false;
+  // Write a profile's four values as the profile dialog saves them, and stop.
+  std::optional<std::string> saveProfile;
+  std::optional<std::string> server;
+  std::optional<int> port;
+  // With --save-profile, --database names the data database instead of ticking its box.
+  std::optional<std::string> dataDatabase;
+  std::optional<std::string> controlDatabase;
+  // Erase a profile, and stop.
+  std::optional<std::string> removeProfile;
   // The program path and every argument that is not an option: the switches, and the
   // dashed arguments the desktop program would ignore. The start-up examines these.
   std::vector<std::string> startupArguments;

@@ -56,4 +56,74 @@ TEST(CliOptions, UsageErrors) {
   }
 }
 
+TEST(CliOptions, ProfileOperations) {
+  const cli::ParseResult test =
+      ParseCommandLine({"prog", "--test-connection", "--profile", "Loja"});
+  ASSERT_EQ(test.error, "");
+  EXPECT_TRUE(test.options.testConnection);
+  EXPECT_EQ(test.options.profile, "Loja");
+
+  // With --save-profile, --database names the data database instead of ticking its box; the
+  // options may come in any order.
+  const cli::ParseResult save =
+      ParseCommandLine({"prog", "--database", "shop", "--save-profile", "Nova Loja", "--server",
+                        "10.0.0.5", "--port", "3307", "--control-database", "controle"});
+  ASSERT_EQ(save.error, "");
+  EXPECT_EQ(save.options.saveProfile, "Nova Loja");
+  EXPECT_EQ(save.options.server, "10.0.0.5");
+  EXPECT_EQ(save.options.port, 3307);
+  EXPECT_EQ(save.options.dataDatabase, "shop");
+  EXPECT_EQ(save.options.controlDatabase, "controle");
+  EXPECT_FALSE(save.options.database.has_value());
+
+  const cli::ParseResult remove = ParseCommandLine({"prog", "--remove-profile", "Loja", "--yes"});
+  ASSERT_EQ(remove.error, "");
+  EXPECT_EQ(remove.options.removeProfile, "Loja");
+  EXPECT_TRUE(remove.options.yes);
+}
+
+TEST(CliOptions, ProfileOperationUsageErrors) {
+  const std::vector<std::string> save = {"prog",    "--save-profile", "Loja", "--server",
+                                         "host",    "--database",     "shop", "--control-database",
+                                         "controle"};
+  const auto with = [&save](std::vector<std::string> extra) {
+    std::vector<std::string> argv = save;
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+  };
+  const struct {
+    std::vector<std::string> argv;
+    const char* error;  // a part of the message
+  } cases[] = {
+      {with({"--port", "0"}), "1 a 65535"},
+      {with({"--port", "65536"}), "1 a 65535"},
+      {with({"--port", "33o6"}), "1 a 65535"},
+      {with({"--port", "-1"}), "1 a 65535"},
+      {with({"--port"}), "precisa de um valor"},
+      {save, "precisa de --server, --port"},
+      {{"prog", "--save-profile", "  ", "--server", "h", "--port", "1", "--database", "d",
+        "--control-database", "c"},
+       "não pode ser vazio"},
+      {{"prog", "--save-profile", " sistema", "--server", "h", "--port", "1", "--database", "d",
+        "--control-database", "c"},
+       "Sistema"},
+      {{"prog", "--remove-profile", ""}, "não pode ser vazio"},
+      {{"prog", "--remove-profile", "SISTEMA"}, "Sistema"},
+      {{"prog", "--server", "h"}, "só valem com --save-profile"},
+      {{"prog", "--port", "3306", "--startup-only"}, "só valem com --save-profile"},
+      {{"prog", "--test-connection", "--remove-profile", "Loja"}, "não combinam"},
+      {{"prog", "--list-profiles", "--test-connection"}, "não combinam"},
+      {{"prog", "--save-profile"}, "precisa de um valor"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ParseCommandLine(c.argv).error;
+    EXPECT_NE(error.find(c.error), std::string::npos)
+        << "error: \"" << error << "\" for " << testing::PrintToString(c.argv);
+  }
+  // The port's limits themselves are accepted.
+  for (const char* port : {"1", "65535"}) {
+    EXPECT_EQ(ParseCommandLine(with({"--port", port})).error, "") << port;
+  }
+}
+
 }  // namespace

@@ -160,6 +160,7 @@ bool Connection::RunPrepared(std::string_view sql, const std::vector<Value>& par
     FailWith(CR_SERVER_GONE_ERROR, "Conexão com o banco de dados não está aberta");
     return false;
   }
+  if (trace_) trace_(sql);
   PreparedStatement statement(handle_->mysql.get());
   ResultSet rows;
   if (!statement.Prepare(sql) || !statement.Execute(params) || !statement.Fetch(rows)) {
@@ -176,6 +177,7 @@ bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* aff
     FailWith(CR_SERVER_GONE_ERROR, "Conexão com o banco de dados não está aberta");
     return false;
   }
+  if (trace_) trace_(sql);
   MYSQL* h = handle_->mysql.get();
   if (mysql_real_query(h, sql.data(), static_cast<unsigned long>(sql.size())) != 0) return Fail();
   bool first = true;

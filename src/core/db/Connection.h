@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,12 @@ class Connection {
   // Connects again with the last settings.
   bool Reconnect();
 
+  // Called with the text of every statement before it runs (bound values are not part of
+  // it), for a trace of what the connection sends.
+  void SetStatementTrace(std::function<void(std::string_view sql)> trace) {
+    trace_ = std::move(trace);
+  }
+
   const ConnectionSettings& Settings() const { return settings_; }
   const std::string& LastError() const { return lastError_; }
   unsigned LastErrorCode() const { return lastErrorCode_; }
@@ -116,6 +123,7 @@ class Connection {
   std::unique_ptr<Handle> handle_;
   ConnectionSettings settings_;
   ConnectionRoute route_;
+  std::function<void(std::string_view)> trace_;
   std::string lastError_;
   unsigned lastErrorCode_ = 0;
 };

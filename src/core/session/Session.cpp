@@ -4,13 +4,38 @@
 
 #include "api/ApiQuorvel.h"
 #include "config/CustomConfig.h"
+#include "db/ConnectionDM.h"
 #include "session/UiPort.h"
 
 namespace session {
+namespace {
+
+// The data module's boxes and its request to end the program, as the interface shows them.
+class UiConnectionPrompts final : public db::ConnectionPrompts {
+ public:
+  explicit UiConnectionPrompts(UiPort& ui) : ui_(ui) {}
+
+  bool Confirm(const std::string& text) override { return ui_.Confirm(text); }
+  void Warning(const std::string& text) override { ui_.Warning(text); }
+  void Error(const std::string& text) override { ui_.Error(text); }
+  void Terminate() override { ui_.Terminate(); }
+
+ private:
+  UiPort& ui_;
+};
+
+constexpr const char* kConnectionLogOrigin = "ConnectionD";
+
+}  // namespace
 
 Session::Session(platform::FileSystem& files) : files_(files) {}
 
 Session::~Session() {
+  try {
+    connectionDM_.reset();
+  } catch (const std::exception&) {
+    // Nothing is left to report it to at this point.
+  }
   api_.reset();
   config_.reset();
   try {
@@ -33,6 +58,27 @@ bool Session::InitConfig(const std::string& APath, bool ADlgFileExists, UiPort& 
 
 void Session::SetApiQuorvel(std::unique_ptr<api::TApiQuorvel> client) {
   api_ = std::move(client);
+}
+
+bool Session::ConnectionActive() {
+  log_.RegistrarLog(kConnectionLogOrigin, "Connection GetActive", logging::TLogType::ltInfo, false);
+  return connectionDM_ != nullptr;
+}
+
+void Session::SetConnectionActive(bool AValue, UiPort& ui, std::optional<std::string> AConexao,
+                                  const platform::Clock& clock) {
+  log_.RegistrarLog(kConnectionLogOrigin, "Connection SetActive", logging::TLogType::ltInfo, false);
+  if (!AValue) {
+    connectionDM_.reset();
+    connectionPrompts_.reset();
+    return;
+  }
+  log_.RegistrarLog(kConnectionLogOrigin, "Connection create", logging::TLogType::ltInfo, false);
+  if (connectionDM_) return;
+  connectionPrompts_ = std::make_unique<UiConnectionPrompts>(ui);
+  connectionDM_ = std::make_unique<db::ConnectionDM>(
+      db::ConnectionDMServices{config_.get(), log_, files_, clock, *connectionPrompts_},
+      std::move(AConexao));
 }
 
 }  // namespace session

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "log/LogQuorvel.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
 namespace api {
@@ -12,20 +14,25 @@ class TApiQuorvel;
 namespace config {
 class TCustomConfig;
 }
+namespace db {
+class ConnectionDM;
+class ConnectionPrompts;
+}  // namespace db
 
 namespace session {
 
 class UiPort;
 
 // What one program instance shares between its start-up and its runs: the logs, the
-// configuration and the update server client. Each front end owns one and hands it to the
+// configuration, the update server client and, while a profile's connection is tested, the
+// data module. Each front end owns one and hands it to the
 // steps through the run context; nothing of it is process-wide, so two sessions (two tests)
 // never see each other's state.
 class Session {
  public:
   // Every file of the session goes through files, which must outlive it.
   explicit Session(platform::FileSystem& files = platform::FileSystem::Default());
-  // Frees the client and the configuration, then closes the update log.
+  // Frees the data module, the client and the configuration, then closes the update log.
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -46,12 +53,26 @@ class Session {
   api::TApiQuorvel* ApiQuorvel() { return api_.get(); }
   void SetApiQuorvel(std::unique_ptr<api::TApiQuorvel> client);
 
+  // The data module's switch. Reading tells whether it exists.
+  bool ConnectionActive();
+  // True creates the data module when there is none: its creation checks and connects the
+  // profile AConexao (without one, the profile this user chose last), its boxes shown through
+  // ui and the computer's date taken from clock; both must outlive it. False frees it.
+  void SetConnectionActive(bool AValue, UiPort& ui, std::optional<std::string> AConexao = {},
+                           const platform::Clock& clock = platform::Clock::Default());
+  // The data module while it is active; null otherwise.
+  db::ConnectionDM* ConnectionDM() { return connectionDM_.get(); }
+
  private:
   platform::FileSystem& files_;
   // Declared before the others: they may log while they go.
   logging::TLogQuorvel log_;
   std::unique_ptr<config::TCustomConfig> config_;
   std::unique_ptr<api::TApiQuorvel> api_;
+  // The boxes of the data module, handed to the interface that created it; declared before
+  // the data module, which uses them until it goes.
+  std::unique_ptr<db::ConnectionPrompts> connectionPrompts_;
+  std::unique_ptr<db::ConnectionDM> connectionDM_;
 };
 
 }  // namespace session

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "db/Connection.h"
+
+namespace config {
+class TConexao;
+}
+
+namespace db {
+
+// The databases a profile names besides its control database, which shares the data
+// database's server.
+enum class ProfileDatabase { Dados, Versao, Registro };
+
+// Where one database of a profile is: its server, port (0, the client's default, when the
+// profile has none), name, user and password. Empty values leave the client's defaults.
+ConnectionSettings ProfileConnection(config::TConexao& conexao, std::string_view AConexao,
+                                     ProfileDatabase database);
+
+// Whether the profile turns on an optional database ("Versao" or "Registro"); the data
+// database is always on.
+bool ProfileDatabaseEnabled(config::TConexao& conexao, std::string_view AConexao,
+                            ProfileDatabase database);
+
+}  // namespace db
