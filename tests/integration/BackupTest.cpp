@@ -389,7 +389,7 @@ TEST(DumpOptionFileTest, TheToolReadsThePasswordBackExactly) {
     SCOPED_TRACE(senha);
     fs::path file;
     {
-      const dbupdate::DumpOptionFile options(senha);
+      const dbupdate::DumpOptionFile options(platform::FileSystem::Default(), senha);
       file = options.Path();
       struct stat info {};
       ASSERT_EQ(stat(file.c_str(), &info), 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // The file layer of the core: every file operation of the steps goes through one FileSystem,
 // so that another platform needs only its own implementation and tests can inject faults.
@@ -54,6 +55,16 @@ struct FileInfo {
   unsigned mode = 0;  // permission bits
 };
 
+// ---- Folder listing (file-update work) ----
+// One entry of a folder, described as lstat sees it: a link is a link, never followed.
+struct FolderEntry {
+  std::string name;
+  bool regular = false;
+  bool directory = false;
+  bool link = false;
+};
+// ---- end of folder listing ----
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -95,6 +106,12 @@ class FileSystem {
   // An exclusive advisory lock on an open file of this layer, without waiting: null with
   // error set when another holder has it.
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path, std::error_code& error) = 0;
+
+  // ---- Folder listing (file-update work) ----
+  // The entries of a folder except "." and "..", in no particular order; error set and nothing
+  // returned when the folder cannot be read.
+  virtual std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) = 0;
+  // ---- end of folder listing ----
 };
 
 // Reads a whole file; error set and nothing returned when it cannot be read.
