@@ -160,7 +160,7 @@ std::unique_ptr<platform::FileLock> FaultyFileSystem::TryLock(const std::string&
   return real_.TryLock(path, error);
 }
 
-// ---- Folder listing (file-update work) ----
+// ---- File-update additions ----
 std::vector<platform::FolderEntry> FaultyFileSystem::ListFolder(const std::string& path,
                                                                 std::error_code& error) {
   if (failReads) {
@@ -169,6 +169,6 @@ std::vector<platform::FolderEntry> FaultyFileSystem::ListFolder(const std::strin
   }
   return real_.ListFolder(path, error);
 }
-// ---- end of folder listing ----
+// ---- end of file-update additions ----
 
 }  // namespace testsupport

@@ -46,10 +46,10 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::error_code SyncFileSystemOf(const std::string& path) override;
   std::unique_ptr<platform::FileLock> TryLock(const std::string& path,
                                               std::error_code& error) override;
-  // ---- Folder listing (file-update work) ----
+  // ---- File-update additions ----
   std::vector<platform::FolderEntry> ListFolder(const std::string& path,
                                                 std::error_code& error) override;
-  // ---- end of folder listing ----
+  // ---- end of file-update additions ----
 
   // Used by the files this object hands out.
   std::error_code Fail(std::errc code);

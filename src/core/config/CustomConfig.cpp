@@ -1,22 +1,9 @@
 #include "config/CustomConfig.h"
 
 namespace config {
-namespace {
-
-// A regular file, or a link to one (the file may be shared from elsewhere).
-bool FileExists(platform::FileSystem& AFiles, const std::string& APath) {
-  const platform::FileInfo info = AFiles.Stat(APath);
-  if (info.regular) return true;
-  if (!info.exists || info.directory) return false;
-  std::error_code error;
-  return AFiles.OpenForRead(APath, error) != nullptr;
-}
-
-}  // namespace
-
 TCustomConfig::TCustomConfig(platform::FileSystem& AFiles, const std::string& APath)
     : FFiles(AFiles), FSettings(AFiles) {
-  if (FileExists(FFiles, APath + kConfigFileName)) {
+  if (platform::IsRegularFile(FFiles, APath + kConfigFileName)) {
     FPath = APath;
     FIsActive = true;
     // The order of the ERP: the file accessors, then the user's keys, which opening creates.

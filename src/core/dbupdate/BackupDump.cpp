@@ -19,7 +19,7 @@ std::runtime_error SystemError(const char* what, const std::string& path,
 }
 
 bool IsProgram(platform::FileSystem& files, const std::string& path) {
-  return files.Stat(path).regular && files.CanExecute(path);
+  return platform::IsRegularFile(files, path) && files.CanExecute(path);
 }
 
 }  // namespace

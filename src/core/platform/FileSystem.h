@@ -55,7 +55,7 @@ struct FileInfo {
   unsigned mode = 0;  // permission bits
 };
 
-// ---- Folder listing (file-update work) ----
+// ---- File-update additions ----
 // One entry of a folder, described as lstat sees it: a link is a link, never followed.
 struct FolderEntry {
   std::string name;
@@ -63,7 +63,7 @@ struct FolderEntry {
   bool directory = false;
   bool link = false;
 };
-// ---- end of folder listing ----
+// ---- end of file-update additions ----
 
 class FileSystem {
  public:
@@ -107,16 +107,22 @@ class FileSystem {
   // error set when another holder has it.
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path, std::error_code& error) = 0;
 
-  // ---- Folder listing (file-update work) ----
+  // ---- File-update additions ----
   // The entries of a folder except "." and "..", in no particular order; error set and nothing
   // returned when the folder cannot be read.
   virtual std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) = 0;
-  // ---- end of folder listing ----
+  // ---- end of file-update additions ----
 };
 
 // Reads a whole file; error set and nothing returned when it cannot be read.
 std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& path,
                                          std::error_code& error);
+
+// ---- File-update additions ----
+// Whether path names a regular file, itself or through links, as a program or a shared file
+// may be installed.
+bool IsRegularFile(FileSystem& files, const std::string& path);
+// ---- end of file-update additions ----
 
 // The system's text for an error.
 std::string Reason(const std::error_code& error);

@@ -55,7 +55,7 @@ std::error_code ReplaceFileAtomically(FileSystem& files, const std::string& path
   return error;
 }
 
-// ---- Copy beside the target (file-update work) ----
+// ---- File-update additions ----
 std::error_code CopyFileAtomically(FileSystem& files, const std::string& from,
                                    const std::string& to) {
   constexpr std::size_t kChunk = 64 * 1024;
@@ -75,6 +75,6 @@ std::error_code CopyFileAtomically(FileSystem& files, const std::string& from,
   error = copy.Finish(files.Stat(from).mode, std::nullopt, true);
   return error ? error : copy.Replace();
 }
-// ---- end of copy beside the target ----
+// ---- end of file-update additions ----
 
 }  // namespace platform

@@ -250,7 +250,7 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixFileLock>(fd.Release());
   }
 
-  // ---- Folder listing (file-update work) ----
+  // ---- File-update additions ----
   std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) override {
     // Closing a folder that was only read loses nothing, so its result does not matter.
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
@@ -281,7 +281,7 @@ class PosixFileSystem final : public FileSystem {
     error.clear();
     return entries;
   }
-  // ---- end of folder listing ----
+  // ---- end of file-update additions ----
 };
 
 }  // namespace
