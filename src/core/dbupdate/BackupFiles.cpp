@@ -76,8 +76,8 @@ void ScrambleDump(platform::FileSystem& files, const std::string& dump) {
   std::string chunk;
   for (std::uint64_t offset = 0; offset < in->Size(); offset += chunk.size()) {
     chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, in->Size() - offset)));
-    if ((error = in->ReadAt(offset, chunk.data(), chunk.size()))) {
-      throw FileError("Falha ao ler o arquivo", dump, error);
+    if (const std::error_code failed = in->ReadAt(offset, chunk.data(), chunk.size())) {
+      throw FileError("Falha ao ler o arquivo", dump, failed);
     }
     pending += chunk;
     std::string::size_type lineStart = 0;
@@ -89,10 +89,12 @@ void ScrambleDump(platform::FileSystem& files, const std::string& dump) {
   }
   if (!pending.empty()) writeLine(pending);
   // The dump keeps its private mode.
-  if ((error = out.Finish(files.Stat(dump).mode, std::nullopt, true))) {
-    throw FileError("Falha ao gravar o arquivo", out.Path(), error);
+  if (const std::error_code failed = out.Finish(files.Stat(dump).mode, std::nullopt, true)) {
+    throw FileError("Falha ao gravar o arquivo", out.Path(), failed);
   }
-  if ((error = out.Replace())) throw FileError("Falha ao renomear o arquivo", out.Path(), error);
+  if (const std::error_code failed = out.Replace()) {
+    throw FileError("Falha ao renomear o arquivo", out.Path(), failed);
+  }
 }
 
 bool MoveInto(platform::FileSystem& files, const std::string& file, const std::string& folder) {
