@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "FakeClock.h"
+#include "FaultyFileSystem.h"
 #include "MariaDbServer.h"
 #include "RecordingUi.h"
 #include "RunProgram.h"
@@ -52,11 +54,13 @@ Strings Entries(const std::string& folder) {
   return names;
 }
 
-// The dumps and work files in a folder.
+// The dumps and the temporary files beside them in a folder.
 Strings Dumps(const std::string& folder) {
   Strings dumps;
   for (const std::string& name : Entries(folder)) {
-    if (name.ends_with(".sql") || name.ends_with(".bak")) dumps.push_back(name);
+    if (name.ends_with(".sql") || name.find(".sql.atualizador-") != std::string::npos) {
+      dumps.push_back(name);
+    }
   }
   return dumps;
 }
@@ -143,7 +147,9 @@ class BackupTest : public ::testing::Test {
   testsupport::TempDir backupRoot;
   testsupport::RecordingUi ui;
   testsupport::FakeClock clock;
-  session::Session session;
+  // Without faults unless a test turns them on.
+  testsupport::FaultyFileSystem files;
+  session::Session session{files};
   session::RunContext context{session, ui, installation.Path()};
   std::optional<ScopedDatabase> databases;
 };
@@ -366,18 +372,61 @@ TEST_F(BackupTest, TheDumpsReachABackupFolderOnAnotherFileSystem) {
 }
 
 TEST_F(BackupTest, AControlDumpThatCannotBeScrambledStopsTheRunWithNoDumpLeft) {
-  // A folder where the work file should go cannot be replaced by it.
-  fs::create_directories(Instalacao() + "controle.bak/ocupado");
+  // The scrambled copy cannot be made durable, so it never takes the dump's place.
+  files.failSync = true;
   try {
     RunBackup();
     ADD_FAILURE() << "no error raised";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(Instalacao() + "controle.bak"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find(Instalacao() + "controle.sql"), std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(Dumps(Instalacao()), Strings{"controle.bak"});
+  EXPECT_GT(files.refused, 0);
+  EXPECT_EQ(Dumps(Instalacao()), Strings{});
   EXPECT_TRUE(ui.lines.empty());
   EXPECT_EQ(ui.percents, (std::vector<int>{14, 24}));
+}
+
+// A dump that does not reach the backup folder, or whose disk does not confirm it, is no
+// backup: success is never claimed, a failed move leaves the folder's older dumps as they were
+// and nothing stays in the installation folder.
+TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
+  const std::string anterior = "-- backup anterior\n";
+  const struct {
+    const char* name;
+    // Without the control database nothing is scrambled, whose own rename and flush would
+    // fail before the moves.
+    bool apenasDados;
+    std::function<void(testsupport::FaultyFileSystem&)> fault;
+    bool anterioresIntactos;
+  } cases[] = {
+      {"rename fails", true, [](auto& f) { f.failRename = true; }, true},
+      {"backup folder read-only", false, [this](auto& f) { f.readOnly = {Pasta()}; }, true},
+      {"flush fails", true, [](auto& f) { f.failSync = true; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.failRename = files.failSync = false;
+    files.readOnly.clear();
+    files.refused = 0;
+    ui.lines.clear();
+    WriteProfile(Dados(), c.apenasDados ? MariaDbServer::UniqueName("ausente") : Controle(),
+                 backupRoot.Path());
+    fs::create_directories(Pasta());
+    WriteFile(Pasta() + "shop.sql", anterior);
+    WriteFile(Pasta() + "controle.sql", anterior);
+    c.fault(files);
+
+    EXPECT_FALSE(RunBackup());
+    EXPECT_EQ(ui.lines, kFalha);
+    EXPECT_GT(files.refused, 0);
+    if (c.anterioresIntactos) {
+      EXPECT_EQ(ReadFile(Pasta() + "shop.sql"), anterior);
+      EXPECT_EQ(ReadFile(Pasta() + "controle.sql"), anterior);
+    }
+    EXPECT_EQ(Dumps(Pasta()), (Strings{"controle.sql", "shop.sql"}));
+    EXPECT_EQ(Dumps(Instalacao()), Strings{});
+  }
 }
 
 TEST(DumpOptionFileTest, TheToolReadsThePasswordBackExactly) {
@@ -389,7 +438,7 @@ TEST(DumpOptionFileTest, TheToolReadsThePasswordBackExactly) {
     SCOPED_TRACE(senha);
     fs::path file;
     {
-      const dbupdate::DumpOptionFile options(senha);
+      const dbupdate::DumpOptionFile options(platform::FileSystem::Default(), senha);
       file = options.Path();
       struct stat info {};
       ASSERT_EQ(stat(file.c_str(), &info), 0);

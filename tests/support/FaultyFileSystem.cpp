@@ -160,4 +160,15 @@ std::unique_ptr<platform::FileLock> FaultyFileSystem::TryLock(const std::string&
   return real_.TryLock(path, error);
 }
 
+// ---- File-update additions ----
+std::vector<platform::FolderEntry> FaultyFileSystem::ListFolder(const std::string& path,
+                                                                std::error_code& error) {
+  if (failReads) {
+    error = Fail(std::errc::io_error);
+    return {};
+  }
+  return real_.ListFolder(path, error);
+}
+// ---- end of file-update additions ----
+
 }  // namespace testsupport

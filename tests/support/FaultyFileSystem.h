@@ -19,7 +19,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::optional<std::uint64_t> spaceLeft;
   bool failSync = false;    // file, folder and file-system flushes fail with EIO
   bool failRename = false;  // renames fail with EIO
-  bool failReads = false;   // positioned reads fail with EIO
+  bool failReads = false;   // positioned reads and folder listings fail with EIO
   // Paths at or below these refuse to be created, written, renamed to or removed (EACCES),
   // and read as not writable.
   std::vector<std::string> readOnly;
@@ -46,6 +46,10 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::error_code SyncFileSystemOf(const std::string& path) override;
   std::unique_ptr<platform::FileLock> TryLock(const std::string& path,
                                               std::error_code& error) override;
+  // ---- File-update additions ----
+  std::vector<platform::FolderEntry> ListFolder(const std::string& path,
+                                                std::error_code& error) override;
+  // ---- end of file-update additions ----
 
   // Used by the files this object hands out.
   std::error_code Fail(std::errc code);

@@ -20,6 +20,7 @@ using testsupport::WriteFile;
 class AtomicFileTest : public ::testing::Test {
  protected:
   std::string Path() const { return dir.Path() + "arquivo.ini"; }
+  static platform::FileSystem& Files() { return platform::FileSystem::Default(); }
 
   // Everything in the folder: no temporary file may stay behind.
   std::vector<std::string> Entries() const {
@@ -41,7 +42,7 @@ class AtomicFileTest : public ::testing::Test {
 
 TEST_F(AtomicFileTest, ReplacesTheContentAndLeavesNothingElse) {
   WriteFile(Path(), "velho conteúdo bem mais longo");
-  ReplaceFileContents(Path(), "novo", 0600, ModeRule::KeepExisting);
+  ReplaceFileContents(Files(), Path(), "novo", 0600, ModeRule::KeepExisting);
   EXPECT_EQ(ReadFile(Path()), "novo");
   EXPECT_EQ(Entries(), std::vector<std::string>{"arquivo.ini"});
 }
@@ -64,7 +65,7 @@ TEST_F(AtomicFileTest, GivesTheFileTheModeItsRuleAsksFor) {
       WriteFile(Path(), "x");
       ASSERT_EQ(chmod(Path().c_str(), *c.existing), 0);
     }
-    ReplaceFileContents(Path(), "y", 0644, c.rule);
+    ReplaceFileContents(Files(), Path(), "y", 0644, c.rule);
     EXPECT_EQ(Mode(), c.expected) << std::oct << c.existing.value_or(0);
   }
 }
@@ -74,7 +75,7 @@ TEST_F(AtomicFileTest, FailureRaisesNamingTheFileAndRemovesTheTemporaryFile) {
   ASSERT_EQ(mkdir(Path().c_str(), 0755), 0);
   WriteFile(Path() + "/dentro", "x");
   try {
-    ReplaceFileContents(Path(), "conteúdo", 0644, ModeRule::KeepExisting);
+    ReplaceFileContents(Files(), Path(), "conteúdo", 0644, ModeRule::KeepExisting);
     ADD_FAILURE() << "replaced a folder";
   } catch (const config::ConfigError& e) {
     EXPECT_NE(std::string(e.what()).find(Path()), std::string::npos) << e.what();
@@ -85,7 +86,8 @@ TEST_F(AtomicFileTest, FailureRaisesNamingTheFileAndRemovesTheTemporaryFile) {
 TEST_F(AtomicFileTest, ReadOnlyFileIsRefusedEvenForTheSuperuser) {
   WriteFile(Path(), "original");
   ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
-  EXPECT_THROW(ReplaceFileContents(Path(), "novo", 0644, ModeRule::Force), config::ConfigError);
+  EXPECT_THROW(ReplaceFileContents(Files(), Path(), "novo", 0644, ModeRule::Force),
+               config::ConfigError);
   EXPECT_EQ(ReadFile(Path()), "original");
   EXPECT_EQ(Mode(), 0444u);
   EXPECT_EQ(Entries(), std::vector<std::string>{"arquivo.ini"});
@@ -94,8 +96,10 @@ TEST_F(AtomicFileTest, ReadOnlyFileIsRefusedEvenForTheSuperuser) {
 TEST(ReadFileContents, ReportsTheErrorOfAMissingFile) {
   testsupport::TempDir dir;
   WriteFile(dir.Path() + "a", std::string("um\0dois", 7));
-  EXPECT_EQ(config::ReadFileContents(dir.Path() + "a").Bytes, std::string("um\0dois", 7));
-  EXPECT_EQ(config::ReadFileContents(dir.Path() + "b").Error, ENOENT);
+  EXPECT_EQ(config::ReadFileContents(platform::FileSystem::Default(), dir.Path() + "a").Bytes,
+            std::string("um\0dois", 7));
+  EXPECT_EQ(config::ReadFileContents(platform::FileSystem::Default(), dir.Path() + "b").Error,
+            std::errc::no_such_file_or_directory);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class ConexaoTest : public ::testing::Test {
   std::string Path() const { return dir.Path() + "Quorvel.ini"; }
 
   testsupport::TempDir dir;
-  config::TConexao conexao{dir.Path() + "Quorvel.ini"};
+  config::TConexao conexao{platform::FileSystem::Default(), dir.Path() + "Quorvel.ini"};
 };
 
 TEST_F(ConexaoTest, NamedPropertiesReadTheirKeysInTheProfileSection) {

@@ -76,7 +76,8 @@ TEST_F(InitConfigTest, StoredUserCodeNamesThePerUserKey) {
       {"-5", "Usuario00-5"},
   };
   for (const auto& c : cases) {
-    config::UserSettingsStore(SettingsRoot()).WriteValue("Conexao", "UsuarioCodigo", c.stored);
+    config::UserSettingsStore(platform::FileSystem::Default(), SettingsRoot())
+        .WriteValue("Conexao", "UsuarioCodigo", c.stored);
     session::Session fresh;
     ASSERT_TRUE(fresh.InitConfig(install.Path(), false, ui));
     EXPECT_EQ(fresh.Config()->Empresa().Key(), c.key) << c.stored;

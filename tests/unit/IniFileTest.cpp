@@ -26,7 +26,7 @@ class IniFileTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  IniFile ini{dir.Path() + "Quorvel.ini"};
+  IniFile ini{platform::FileSystem::Default(), dir.Path() + "Quorvel.ini"};
 };
 
 TEST_F(IniFileTest, ReadsStringsWithThePrivateProfileRules) {
@@ -244,7 +244,7 @@ TEST_F(IniFileTest, ReadOnlyFileRefusesEveryWriteAndStaysAsItWas) {
 
 TEST_F(IniFileTest, MissingFolderReadsAsEmptyAndItsWritesFailNamingTheFile) {
   const std::string path = dir.Path() + "nao/existe/Quorvel.ini";
-  IniFile missing(path);
+  IniFile missing(platform::FileSystem::Default(), path);
   EXPECT_EQ(missing.ReadString("Sistema", "Server", "padrão"), "padrão");
   EXPECT_TRUE(missing.ReadSections().empty());
   try {
@@ -268,7 +268,7 @@ TEST_F(IniFileTest, UnreadableFileReadsAsEmptyAndIsNotReplaced) {
 }
 
 TEST_F(IniFileTest, EveryCallSeesTheFileAsItIsNow) {
-  IniFile other(Path());
+  IniFile other(platform::FileSystem::Default(), Path());
   WriteFile(Path(), "[S]\r\nV=1\r\n");
   EXPECT_EQ(ini.ReadString("S", "V", ""), "1");
   WriteFile(Path(), "[S]\r\nV=2\r\n");  // the ERP program writes meanwhile

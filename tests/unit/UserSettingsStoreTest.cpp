@@ -29,7 +29,7 @@ class UserSettingsStoreTest : public ::testing::Test {
   }
 
   testsupport::TempDir home;
-  UserSettingsStore store{home.Path() + "Velmora/Quorvel"};
+  UserSettingsStore store{platform::FileSystem::Default(), home.Path() + "Velmora/Quorvel"};
 };
 
 TEST_F(UserSettingsStoreTest, WritingCreatesPrivateFoldersAndAPrivateValuesFile) {
@@ -101,7 +101,7 @@ TEST_F(UserSettingsStoreTest, KeyNamesThatWouldLeaveTheStoreAreRefused) {
 TEST_F(UserSettingsStoreTest, RootThatCannotBeCreatedRaisesNamingIt) {
   WriteFile(home.Path() + "arquivo", "não é uma pasta");
   const std::string root = home.Path() + "arquivo/Velmora/Quorvel";
-  UserSettingsStore blocked(root);
+  UserSettingsStore blocked(platform::FileSystem::Default(), root);
   try {
     blocked.WriteValue("Conexao", "ConexaoSelecionada", "Loja");
     ADD_FAILURE() << "created a key below a file";

@@ -6,8 +6,10 @@
 #include "config/CustomConfig.h"
 #include "config/VendorConstants.h"
 #include "files/DownloadWork.h"
+#include "files/LeftoverTempFiles.h"
 #include "files/StartupFiles.h"
 #include "log/LogQuorvel.h"
+#include "platform/Clock.h"
 #include "platform/SystemPaths.h"
 
 namespace app {
@@ -19,6 +21,9 @@ bool Startup::Run(const std::vector<std::string>& arguments) {
   log.SetPastaBase(context_.PathSistema(), executable.substr(executable.find_last_of('/') + 1));
   try {
     ReadSwitches(arguments);
+    files::RemoveLeftoverTempFiles(
+        context_.Files(), context_.PathSistema(),
+        std::chrono::system_clock::to_time_t(platform::Clock::Default().Now()));
     context_.Status(" ");
     files::BaixaArquivosIniciais(context_, httpSettings_);
     CreateApiQuorvel();

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "platform/FileSystem.h"
 
 // Whole-file reads and atomic replacement for the settings files. Other programs read the
 // same files at any time, so a file is never seen half written.
@@ -11,10 +12,10 @@ namespace config {
 
 struct FileContents {
   std::string Bytes;
-  int Error = 0;  // errno of the failure; 0 when the file was read
+  std::error_code Error;  // why the file could not be read; empty when it was
 };
 
-FileContents ReadFileContents(const std::string& APath);
+FileContents ReadFileContents(platform::FileSystem& AFiles, const std::string& APath);
 
 // Which permission bits the replaced file gets: those of the file it replaces (AMode only for
 // a new file), or always AMode.
@@ -24,10 +25,10 @@ enum class ModeRule { KeepExisting, Force };
 // APath. A file without any write bit, or that this process may not write, is refused as
 // Windows refuses a read-only file. Failures raise ConfigError naming APath and leave no
 // temporary file behind.
-void ReplaceFileContents(const std::string& APath, std::string_view ABytes, mode_t AMode,
-                         ModeRule ARule);
+void ReplaceFileContents(platform::FileSystem& AFiles, const std::string& APath,
+                         std::string_view ABytes, unsigned AMode, ModeRule ARule);
 
 // Raises ConfigError for a failed write of APath, with the system's reason for AError.
-[[noreturn]] void RaiseWriteError(const std::string& APath, int AError);
+[[noreturn]] void RaiseWriteError(const std::string& APath, const std::error_code& AError);
 
 }  // namespace config

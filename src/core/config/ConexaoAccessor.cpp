@@ -15,7 +15,8 @@ constexpr const char* kSenhaVariavel = "ATUALIZADOR_DB_PASSWORD";
 
 }  // namespace
 
-TConexao::TConexao(std::string AFileName) : FIni(std::move(AFileName)) {}
+TConexao::TConexao(platform::FileSystem& AFiles, std::string AFileName)
+    : FIni(AFiles, std::move(AFileName)) {}
 
 std::string TConexao::Usuario(std::string_view) const {
   return "root";

@@ -14,7 +14,7 @@ namespace config {
 // index of every property (rows in ConexaoProperties.h).
 class TConexao {
  public:
-  explicit TConexao(std::string AFileName);
+  TConexao(platform::FileSystem& AFiles, std::string AFileName);
 
   template <typename T>
   auto Get(std::string_view AConexao, const Property<T>& AProperty) {

@@ -1,19 +1,9 @@
 #include "config/CustomConfig.h"
 
-#include <sys/stat.h>
-
 namespace config {
-namespace {
-
-bool FileExists(const std::string& APath) {
-  struct stat st {};
-  return stat(APath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-TCustomConfig::TCustomConfig(const std::string& APath) {
-  if (FileExists(APath + kConfigFileName)) {
+TCustomConfig::TCustomConfig(platform::FileSystem& AFiles, const std::string& APath)
+    : FFiles(AFiles), FSettings(AFiles) {
+  if (platform::IsRegularFile(FFiles, APath + kConfigFileName)) {
     FPath = APath;
     FIsActive = true;
     // The order of the ERP: the file accessors, then the user's keys, which opening creates.
@@ -26,12 +16,12 @@ TCustomConfig::TCustomConfig(const std::string& APath) {
 }
 
 TConexao& TCustomConfig::Conexao() {
-  if (!FConexao) FConexao = std::make_unique<TConexao>(FPath + kConfigFileName);
+  if (!FConexao) FConexao = std::make_unique<TConexao>(FFiles, FPath + kConfigFileName);
   return *FConexao;
 }
 
 TSystem& TCustomConfig::Sistema() {
-  if (!FSystem) FSystem = std::make_unique<TSystem>(FPath + kConfigFileName);
+  if (!FSystem) FSystem = std::make_unique<TSystem>(FFiles, FPath + kConfigFileName);
   return *FSystem;
 }
 

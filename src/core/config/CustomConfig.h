@@ -8,6 +8,7 @@
 #include "config/SystemAccessor.h"
 #include "config/UserSettingsStore.h"
 #include "config/UsuarioAccessor.h"
+#include "platform/FileSystem.h"
 
 namespace config {
 
@@ -23,8 +24,8 @@ class TCustomConfig {
  public:
   // Active only when APath + "Quorvel.ini" exists (APath ends with "/"); the accessors are then
   // opened at once, creating the user's settings keys. A settings key that cannot be created
-  // raises ConfigError.
-  explicit TCustomConfig(const std::string& APath);
+  // raises ConfigError. Every file goes through AFiles, which must outlive the object.
+  TCustomConfig(platform::FileSystem& AFiles, const std::string& APath);
 
   bool IsActive() const { return FIsActive; }
   // The folder given at creation when active; empty otherwise.
@@ -42,6 +43,7 @@ class TCustomConfig {
   void ReiniciaEmpresa(int ACodigoUsuario);
 
  private:
+  platform::FileSystem& FFiles;
   bool FIsActive = false;
   std::string FPath;
   UserSettingsStore FSettings;

@@ -1,6 +1,5 @@
 #include "config/IniFile.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "config/AtomicFile.h"
@@ -13,7 +12,7 @@ namespace {
 // GetPrivateProfileString fills a buffer of 2048 characters, the terminator included.
 constexpr std::size_t kMaxValueLength = 2047;
 // A new file: readable by the other stations' users, as the installation folder is shared.
-constexpr mode_t kNewFileMode = 0644;
+constexpr unsigned kNewFileMode = 0644;
 
 std::string Unquote(std::string value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -32,7 +31,8 @@ std::string Truncate(std::string value) {
 
 }  // namespace
 
-IniFile::IniFile(std::string AFileName) : FFileName(std::move(AFileName)) {}
+IniFile::IniFile(platform::FileSystem& AFiles, std::string AFileName)
+    : FFiles(AFiles), FFileName(std::move(AFileName)) {}
 
 std::optional<std::string> IniFile::ReadValue(std::string_view ASection,
                                               std::string_view AIdent) const {
@@ -59,18 +59,20 @@ void IniFile::DeleteKey(std::string_view ASection, std::string_view AIdent) {
 }
 
 IniDocument IniFile::Load() const {
-  const FileContents file = ReadFileContents(FFileName);
-  return IniDocument(file.Error == 0 ? DecodeIniFile(file.Bytes).Text : std::string());
+  const FileContents file = ReadFileContents(FFiles, FFileName);
+  return IniDocument(!file.Error ? DecodeIniFile(file.Bytes).Text : std::string());
 }
 
 void IniFile::Modify(const std::function<bool(IniDocument&)>& AEdit) {
-  const FileContents file = ReadFileContents(FFileName);
+  const FileContents file = ReadFileContents(FFiles, FFileName);
   // A file that exists but cannot be read must not be replaced by what little is known.
-  if (file.Error != 0 && file.Error != ENOENT) RaiseWriteError(FFileName, file.Error);
+  if (file.Error && file.Error != std::errc::no_such_file_or_directory) {
+    RaiseWriteError(FFileName, file.Error);
+  }
   const IniText current = DecodeIniFile(file.Bytes);
   IniDocument doc(current.Text);
   if (!AEdit(doc)) return;
-  ReplaceFileContents(FFileName, EncodeIniFile(doc.Text(current.Eol), current.Encoding),
+  ReplaceFileContents(FFiles, FFileName, EncodeIniFile(doc.Text(current.Eol), current.Encoding),
                       kNewFileMode, ModeRule::KeepExisting);
 }
 

@@ -6,6 +6,7 @@
 
 #include "config/IniDocument.h"
 #include "config/IniStore.h"
+#include "platform/FileSystem.h"
 
 namespace config {
 
@@ -15,7 +16,7 @@ namespace config {
 // that fails raises ConfigError naming the file.
 class IniFile : public IniStore {
  public:
-  explicit IniFile(std::string AFileName);
+  IniFile(platform::FileSystem& AFiles, std::string AFileName);
 
   const std::string& FileName() const { return FFileName; }
 
@@ -35,6 +36,7 @@ class IniFile : public IniStore {
   // Applies AEdit to the file's current lines and writes them back when it reports a change.
   void Modify(const std::function<bool(IniDocument&)>& AEdit);
 
+  platform::FileSystem& FFiles;
   std::string FFileName;
 };
 

@@ -7,7 +7,8 @@
 
 namespace config {
 
-TSystem::TSystem(std::string AFileName) : FIni(std::move(AFileName)) {}
+TSystem::TSystem(platform::FileSystem& AFiles, std::string AFileName)
+    : FIni(AFiles, std::move(AFileName)) {}
 
 std::vector<std::string> TSystem::ConnectionNameList() const {
   std::vector<std::string> names = FIni.ReadSections();

@@ -16,7 +16,7 @@ namespace config {
 // connection profiles, which are all the other sections.
 class TSystem {
  public:
-  explicit TSystem(std::string AFileName);
+  TSystem(platform::FileSystem& AFiles, std::string AFileName);
 
   // Reads may write: some rules repair the stored value (see ReadRule).
   template <typename T>

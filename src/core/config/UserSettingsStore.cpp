@@ -1,10 +1,6 @@
 #include "config/UserSettingsStore.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -17,8 +13,8 @@
 namespace config {
 namespace {
 
-constexpr mode_t kFolderMode = 0700;
-constexpr mode_t kValuesMode = 0600;
+constexpr unsigned kFolderMode = 0700;
+constexpr unsigned kValuesMode = 0600;
 // Hidden, so that it never stands in the way of a subkey folder of a plain name.
 constexpr const char* kValuesFile = "/.values";
 
@@ -33,9 +29,10 @@ std::string DisplayKey(std::string_view AKey) {
   return key;
 }
 
-[[noreturn]] void RaiseKeyError(std::string_view AKey, const std::string& AFolder, int AError) {
+[[noreturn]] void RaiseKeyError(std::string_view AKey, const std::string& AFolder,
+                                const std::error_code& AError) {
   throw ConfigError("Não foi possível criar a chave " + DisplayKey(AKey) + " na pasta " + AFolder +
-                    ": " + std::generic_category().message(AError));
+                    ": " + platform::Reason(AError));
 }
 
 // The folder names of a subkey path. A name that could leave its parent folder is refused.
@@ -55,33 +52,37 @@ std::optional<std::vector<std::string>> KeyNames(std::string_view AKey) {
   return names;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// A folder, or a link to one: a home folder's ".config" often is a link.
+bool IsFolder(platform::FileSystem& files, const std::string& path) {
+  const platform::FileInfo info = files.Stat(path);
+  if (info.directory) return true;
+  if (!info.exists || info.regular) return false;
+  std::error_code error;
+  files.ListFolder(path, error);
+  return !error;
 }
 
 // The subfolder of AFolder named AName without regard to case; the exact spelling first,
 // then the first in name order, so that the choice does not depend on the listing order.
-std::optional<std::string> FindChild(const std::string& AFolder, const std::string& AName) {
-  if (IsFolder(AFolder + "/" + AName)) return AFolder + "/" + AName;
+std::optional<std::string> FindChild(platform::FileSystem& files, const std::string& AFolder,
+                                     const std::string& AName) {
+  if (IsFolder(files, AFolder + "/" + AName)) return AFolder + "/" + AName;
   std::vector<std::string> matches;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(AFolder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeError;
-    if (text::SameText(name, AName) && it->is_directory(typeError)) matches.push_back(name);
+  std::error_code error;
+  for (const platform::FolderEntry& entry : files.ListFolder(AFolder, error)) {
+    if (!text::SameText(entry.name, AName)) continue;
+    if (entry.directory || (entry.link && IsFolder(files, AFolder + "/" + entry.name))) {
+      matches.push_back(entry.name);
+    }
   }
   if (matches.empty()) return std::nullopt;
   return AFolder + "/" + *std::min_element(matches.begin(), matches.end());
 }
 
-// Creates APath with the folder mode; 0 when it exists as a folder afterwards, else the error.
-int MakeFolder(const std::string& APath) {
-  if (IsFolder(APath)) return 0;
-  if (mkdir(APath.c_str(), kFolderMode) == 0) return 0;
-  if (errno != EEXIST) return errno;
-  return IsFolder(APath) ? 0 : ENOTDIR;
+// Creates APath with the folder mode; empty when it is a folder afterwards, else the error.
+std::error_code MakeFolder(platform::FileSystem& files, const std::string& APath) {
+  if (IsFolder(files, APath)) return {};
+  return files.CreateFolder(APath, kFolderMode);
 }
 
 // "\" escapes itself, line breaks and "=", so that any name and value fit on one line.
@@ -149,10 +150,11 @@ std::vector<Value>::iterator FindValue(std::vector<Value>& AValues, std::string_
 
 }  // namespace
 
-UserSettingsStore::UserSettingsStore()
-    : UserSettingsStore(platform::UserConfigHome() + "/Velmora/Quorvel") {}
+UserSettingsStore::UserSettingsStore(platform::FileSystem& AFiles)
+    : UserSettingsStore(AFiles, platform::UserConfigHome() + "/Velmora/Quorvel") {}
 
-UserSettingsStore::UserSettingsStore(std::string ARoot) : FRoot(std::move(ARoot)) {
+UserSettingsStore::UserSettingsStore(platform::FileSystem& AFiles, std::string ARoot)
+    : FFiles(&AFiles), FRoot(std::move(ARoot)) {
   while (FRoot.size() > 1 && FRoot.back() == '/')
     FRoot.pop_back();
 }
@@ -165,8 +167,8 @@ std::optional<std::string> UserSettingsStore::ReadValue(std::string_view AKey,
                                                         std::string_view AName) const {
   const std::optional<std::string> folder = KeyFolder(AKey, false);
   if (!folder) return std::nullopt;
-  const FileContents file = ReadFileContents(*folder + kValuesFile);
-  if (file.Error != 0) return std::nullopt;
+  const FileContents file = ReadFileContents(*FFiles, *folder + kValuesFile);
+  if (file.Error) return std::nullopt;
   std::vector<Value> values = ParseValues(file.Bytes);
   const auto value = FindValue(values, AName);
   if (value == values.end()) return std::nullopt;
@@ -177,15 +179,17 @@ void UserSettingsStore::WriteValue(std::string_view AKey, std::string_view AName
                                    std::string_view AValue) {
   const std::string path = *KeyFolder(AKey, true) + kValuesFile;
   try {
-    const FileContents file = ReadFileContents(path);
-    if (file.Error != 0 && file.Error != ENOENT) RaiseWriteError(path, file.Error);
+    const FileContents file = ReadFileContents(*FFiles, path);
+    if (file.Error && file.Error != std::errc::no_such_file_or_directory) {
+      RaiseWriteError(path, file.Error);
+    }
     std::vector<Value> values = ParseValues(file.Bytes);
     if (const auto value = FindValue(values, AName); value != values.end()) {
       value->Text = AValue;
     } else {
       values.push_back({std::string(AName), std::string(AValue)});
     }
-    ReplaceFileContents(path, FormatValues(values), kValuesMode, ModeRule::Force);
+    ReplaceFileContents(*FFiles, path, FormatValues(values), kValuesMode, ModeRule::Force);
   } catch (const ConfigError& e) {
     throw ConfigError("Não foi possível gravar o valor " + std::string(AName) + " da chave " +
                       DisplayKey(AKey) + ": " + e.what());
@@ -195,7 +199,7 @@ void UserSettingsStore::WriteValue(std::string_view AKey, std::string_view AName
 std::optional<std::string> UserSettingsStore::KeyFolder(std::string_view AKey, bool ACreate) const {
   const std::optional<std::vector<std::string>> names = KeyNames(AKey);
   if (!names) {
-    if (ACreate) RaiseKeyError(AKey, FRoot, EINVAL);
+    if (ACreate) RaiseKeyError(AKey, FRoot, std::make_error_code(std::errc::invalid_argument));
     return std::nullopt;
   }
   std::string wanted = FRoot;
@@ -204,21 +208,23 @@ std::optional<std::string> UserSettingsStore::KeyFolder(std::string_view AKey, b
   if (ACreate) {
     // The root and the folders above it, as "mkdir -p" would.
     for (std::string::size_type slash = FRoot.find('/', 1);; slash = FRoot.find('/', slash + 1)) {
-      if (const int error = MakeFolder(FRoot.substr(0, slash)); error != 0) {
+      if (const std::error_code error = MakeFolder(*FFiles, FRoot.substr(0, slash))) {
         RaiseKeyError(AKey, wanted, error);
       }
       if (slash == std::string::npos) break;
     }
-  } else if (!IsFolder(FRoot)) {
+  } else if (!IsFolder(*FFiles, FRoot)) {
     return std::nullopt;
   }
   std::string folder = FRoot;
   for (const std::string& name : *names) {
-    std::optional<std::string> child = FindChild(folder, name);
+    std::optional<std::string> child = FindChild(*FFiles, folder, name);
     if (!child) {
       if (!ACreate) return std::nullopt;
       child = folder + "/" + name;
-      if (const int error = MakeFolder(*child); error != 0) RaiseKeyError(AKey, wanted, error);
+      if (const std::error_code error = MakeFolder(*FFiles, *child)) {
+        RaiseKeyError(AKey, wanted, error);
+      }
     }
     folder = std::move(*child);
   }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace config {
 
 // The per-user settings that Windows keeps in the registry under HKEY_CURRENT_USER
@@ -12,11 +14,12 @@ namespace config {
 // registry names are; the values of a key are name=value lines of one file in its folder.
 // Folders are private to the user (0700) and value files too (0600): the ERP keeps a password
 // there. Reads of a missing key or value give nothing; failed writes raise ConfigError.
+// Every file goes through AFiles, which must outlive the store and its copies.
 class UserSettingsStore {
  public:
   // The current user's store: $XDG_CONFIG_HOME (else ~/.config) followed by "/Velmora/Quorvel".
-  UserSettingsStore();
-  explicit UserSettingsStore(std::string ARoot);
+  explicit UserSettingsStore(platform::FileSystem& AFiles);
+  UserSettingsStore(platform::FileSystem& AFiles, std::string ARoot);
 
   const std::string& Root() const { return FRoot; }
 
@@ -32,6 +35,7 @@ class UserSettingsStore {
   // naming the key; without, a missing folder gives nothing.
   std::optional<std::string> KeyFolder(std::string_view AKey, bool ACreate) const;
 
+  platform::FileSystem* FFiles;  // a pointer, so that stores can be assigned
   std::string FRoot;
 };
 

@@ -1,21 +1,19 @@
 #include "dbupdate/Backup.h"
 
 #include <array>
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
 #include "config/CustomConfig.h"
 #include "dbupdate/BackupDump.h"
 #include "dbupdate/BackupFiles.h"
+#include "platform/TempFileBeside.h"
 
 namespace dbupdate {
 namespace {
 
 constexpr const char* kDumpDados = "shop.sql";
 constexpr const char* kDumpControle = "controle.sql";
-// The control dump's name with ".bak": the scrambled lines go there before taking its place.
-constexpr const char* kTrabalho = "controle.bak";
 
 // Steps of the partial bar.
 constexpr int kPassoDados = 14;
@@ -44,15 +42,15 @@ void Avanca(session::RunContext& context, int passo) {
 
 // A copy that fails does not stop the backup: the dumps are what a restore needs.
 void CopiaArquivos(session::RunContext& context, const std::string& pasta) {
-  const std::vector<std::string> arquivos = FilesOf(context.PathSistema());
+  platform::FileSystem& files = context.Files();
+  const std::vector<std::string> arquivos = FilesOf(files, context.PathSistema());
   for (const char* extensao : kExtensoesCopiadas) {
     bool encontrou = false;
     for (const std::string& nome : arquivos) {
       if (!HasExtension(nome, extensao)) continue;
       encontrou = true;
-      std::error_code ignorado;
-      std::filesystem::copy_file(context.PathSistema() + nome, pasta + nome,
-                                 std::filesystem::copy_options::overwrite_existing, ignorado);
+      static_cast<void>(
+          platform::CopyFileAtomically(files, context.PathSistema() + nome, pasta + nome));
     }
     if (encontrou) Avanca(context, kPassoCopia);
   }
@@ -62,7 +60,8 @@ void CopiaArquivos(session::RunContext& context, const std::string& pasta) {
 
 bool Backup(session::RunContext& context, const std::string& AConexao,
             const platform::Clock& clock) {
-  const std::string ferramenta = FindDumpTool(context.PathSistema());
+  platform::FileSystem& files = context.Files();
+  const std::string ferramenta = FindDumpTool(files, context.PathSistema());
   if (ferramenta.empty()) {
     context.Ui().Warning("MySQL Dump não encontrado na pasta do atualizador.");
     return false;
@@ -74,26 +73,27 @@ bool Backup(session::RunContext& context, const std::string& AConexao,
   const std::string raiz = BackupRoot(sistema, config->Sistema().PathBackup());
   const std::string pasta = BackupFolder(raiz, clock.Now());
   // Without its folder no dump could be kept, so none is made.
-  const bool pastaCriada = CreateBackupFolder(raiz, pasta);
+  const bool pastaCriada = CreateBackupFolder(files, raiz, pasta);
 
   // The dumps are in the installation folder only until they reach the backup folder.
-  const ScopedRemoval dumpDados(sistema + kDumpDados);
-  const ScopedRemoval dumpControle(sistema + kDumpControle);
-  const ScopedRemoval trabalho(sistema + kTrabalho);
+  const platform::ScopedRemoval dumpDados(files, sistema + kDumpDados);
+  const platform::ScopedRemoval dumpControle(files, sistema + kDumpControle);
 
-  bool dados = pastaCriada &&
-               RunDump(context.Processes(), ferramenta, Dados(conexao, AConexao), dumpDados.Path());
+  bool dados = pastaCriada && RunDump(files, context.Processes(), ferramenta,
+                                      Dados(conexao, AConexao), dumpDados.Path());
   if (dados) context.SetPercentParcial(kPassoDados);
-  bool controle = pastaCriada && RunDump(context.Processes(), ferramenta,
+  bool controle = pastaCriada && RunDump(files, context.Processes(), ferramenta,
                                          Controle(conexao, AConexao), dumpControle.Path());
   if (controle) {
     Avanca(context, kPassoControle);
-    ScrambleDump(dumpControle.Path(), trabalho.Path());
+    ScrambleDump(files, dumpControle.Path());
     Avanca(context, kPassoEmbaralha);
   }
-  // A dump counts only once it is in the backup folder.
-  dados = dados && MoveInto(dumpDados.Path(), pasta);
-  controle = controle && MoveInto(dumpControle.Path(), pasta);
+  // A dump counts only once it is in the backup folder, and on its disk: the update that
+  // follows changes the databases.
+  dados = dados && MoveInto(files, dumpDados.Path(), pasta);
+  controle = controle && MoveInto(files, dumpControle.Path(), pasta);
+  if ((dados || controle) && files.SyncFileSystemOf(pasta)) dados = controle = false;
 
   context.Status("Backup dos arquivos");
   CopiaArquivos(context, pasta);

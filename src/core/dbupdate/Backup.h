@@ -11,10 +11,10 @@ namespace dbupdate {
 // database ("controle.sql", scrambled line by line with Cripto) and copies the installation
 // folder's *.ini, *.xml, *.exe and *.dll files into PathBackup + YYYYMMDDhhmm + "/" (the
 // minute of `clock`, local time; a second backup in the same minute replaces its files). True
-// when at least one dump is complete and in that folder. Without the dump tool a warning box
-// says so and nothing else is done. A file that cannot be read or written while scrambling, or
-// a password file that cannot be made, raises std::runtime_error naming it; no dump stays in
-// the installation folder then.
+// when at least one dump is complete and in that folder, and the folder's disk holds it. Without
+// the dump tool a warning box says so and nothing else is done. A file that cannot be read or
+// written while scrambling, or a password file that cannot be made, raises std::runtime_error
+// naming it; no dump stays in the installation folder then.
 bool Backup(session::RunContext& context, const std::string& AConexao,
             const platform::Clock& clock = platform::Clock::Default());
 

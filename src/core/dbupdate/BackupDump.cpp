@@ -1,17 +1,8 @@
 #include "dbupdate/BackupDump.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/SystemPaths.h"
 
@@ -20,68 +11,29 @@ namespace {
 
 constexpr std::string_view kDumpCompleted = "-- Dump completed";
 // Enough to hold the trailer line and its line end.
-constexpr std::streamoff kTail = 256;
+constexpr std::uint64_t kTail = 256;
 
-std::runtime_error SystemError(const char* what, const std::string& path, int error) {
-  return std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+std::runtime_error SystemError(const char* what, const std::string& path,
+                               const std::error_code& error) {
+  return std::runtime_error(std::string(what) + " \"" + path + "\": " + platform::Reason(error));
 }
 
-bool IsProgram(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
-// A writable copy of a mkdtemp/mkstemp pattern.
-std::vector<char> Pattern(const std::string& pattern) {
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  return buffer;
-}
-
-// One owner of a file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ != -1) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now, so that a failing close can be reported; false with errno set when it failed.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written == -1 && errno == EINTR) continue;
-    if (written == -1) throw SystemError("Falha ao gravar o arquivo", path, errno);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+bool IsProgram(platform::FileSystem& files, const std::string& path) {
+  return platform::IsRegularFile(files, path) && files.CanExecute(path);
 }
 
 }  // namespace
 
-std::string FindDumpTool(const std::string& pathSistema) {
+std::string FindDumpTool(platform::FileSystem& files, const std::string& pathSistema) {
   const std::string beside = pathSistema + kDumpTool;
-  if (IsProgram(beside)) return beside;
+  if (IsProgram(files, beside)) return beside;
   const std::string path = platform::Environment("PATH");
   for (std::string::size_type start = 0; start <= path.size();) {
     const std::string::size_type colon = std::min(path.find(':', start), path.size());
     const std::string folder = path.substr(start, colon - start);
     if (!folder.empty() && folder.front() == '/') {
       const std::string candidate = platform::WithTrailingSeparator(folder) + kDumpTool;
-      if (IsProgram(candidate)) return candidate;
+      if (IsProgram(files, candidate)) return candidate;
     }
     start = colon + 1;
   }
@@ -114,38 +66,36 @@ std::string OptionFileValue(std::string_view value) {
   return quoted + '"';
 }
 
-DumpOptionFile::DumpOptionFile(const std::string& password) {
-  const std::string folderPattern =
-      (std::filesystem::temp_directory_path() / "atualizador-XXXXXX").string();
-  std::vector<char> folder = Pattern(folderPattern);
-  if (::mkdtemp(folder.data()) == nullptr) {
-    throw SystemError("Não foi possível criar a pasta temporária", folderPattern, errno);
+DumpOptionFile::DumpOptionFile(platform::FileSystem& files, const std::string& password) {
+  const std::string folderPrefix =
+      (std::filesystem::temp_directory_path() / "atualizador-").string();
+  std::string folder;
+  if (const std::error_code error = files.CreateUniqueFolder(folderPrefix, folder)) {
+    throw SystemError("Não foi possível criar a pasta temporária", folderPrefix + "XXXXXX", error);
   }
-  folder_.Reset(folder.data());
+  folder_.emplace(files, folder);
 
-  const std::string filePattern = folder_.Path() + "/cliente-XXXXXX";
-  std::vector<char> file = Pattern(filePattern);
-  FileDescriptor fd(::mkstemp(file.data()));
-  if (fd.get() == -1) throw SystemError("Não foi possível criar o arquivo", filePattern, errno);
-  file_.Reset(file.data());
+  const std::string filePrefix = folder + "/cliente-";
+  std::string path;
+  std::error_code error;
+  const std::unique_ptr<platform::WritableFile> file = files.CreateUnique(filePrefix, path, error);
+  if (!file) throw SystemError("Não foi possível criar o arquivo", filePrefix + "XXXXXX", error);
+  file_.emplace(files, path);
   // The umask may have taken the owner's read right too; the tool must read it, nobody else.
-  if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) {
-    throw SystemError("Não foi possível proteger o arquivo", Path(), errno);
-  }
-  WriteAll(fd.get(), "[client]\npassword=" + OptionFileValue(password) + "\n", Path());
-  if (!fd.Close()) throw SystemError("Falha ao gravar o arquivo", Path(), errno);
+  error = file->SetMode(0600);
+  if (error) throw SystemError("Não foi possível proteger o arquivo", path, error);
+  error = file->Append("[client]\npassword=" + OptionFileValue(password) + "\n");
+  if (!error) error = file->Close();
+  if (error) throw SystemError("Falha ao gravar o arquivo", path, error);
 }
 
-bool DumpCompleted(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return false;
-  const std::streamoff start = std::max<std::streamoff>(0, size - kTail);
-  std::string tail(static_cast<std::size_t>(size - start), '\0');
-  if (!in.seekg(start) || !in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) {
-    return false;
-  }
+bool DumpCompleted(platform::FileSystem& files, const std::string& path) {
+  std::error_code error;
+  const std::unique_ptr<platform::ReadableFile> file = files.OpenForRead(path, error);
+  if (!file || file->Size() == 0) return false;
+  const std::uint64_t start = file->Size() > kTail ? file->Size() - kTail : 0;
+  std::string tail(static_cast<std::size_t>(file->Size() - start), '\0');
+  if (file->ReadAt(start, tail.data(), tail.size())) return false;
   while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
     tail.pop_back();
   const std::string::size_type lineEnd = tail.find_last_of('\n');
@@ -156,34 +106,34 @@ bool DumpCompleted(const std::string& path) {
   return last.starts_with(kDumpCompleted);
 }
 
-bool RunDump(const platform::ProcessRunner& processes, const std::string& tool,
-             const DumpSource& source, const std::string& target) {
-  ScopedRemoval unfinished(target);
+bool RunDump(platform::FileSystem& files, const platform::ProcessRunner& processes,
+             const std::string& tool, const DumpSource& source, const std::string& target) {
+  platform::ScopedRemoval unfinished(files, target);
   platform::ProcessResult result;
   {
-    const DumpOptionFile options(source.password);
+    const DumpOptionFile options(files, source.password);
     platform::ProcessSpec command;
     // The option file must come first: the tool reads it only in that place. "--" keeps a
     // database name that begins with "-" from being taken as an option.
     command.argv = {tool,
-                 "--defaults-extra-file=" + options.Path(),
-                 "-h",
-                 source.host,
-                 "-P",
-                 std::to_string(std::max(source.port, 0)),
-                 "-u",
-                 source.user,
-                 "--single-transaction",
-                 "--routines",
-                 "--events",
-                 "--triggers",
-                 "--hex-blob",
-                 "--",
-                 source.database};
+                    "--defaults-extra-file=" + options.Path(),
+                    "-h",
+                    source.host,
+                    "-P",
+                    std::to_string(std::max(source.port, 0)),
+                    "-u",
+                    source.user,
+                    "--single-transaction",
+                    "--routines",
+                    "--events",
+                    "--triggers",
+                    "--hex-blob",
+                    "--",
+                    source.database};
     command.stdoutPath = target;
     result = processes.Run(command);
   }
-  if (!result.started || result.exitCode != 0 || !DumpCompleted(target)) return false;
+  if (!result.started || result.exitCode != 0 || !DumpCompleted(files, target)) return false;
   unfinished.Release();
   return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "dbupdate/BackupFiles.h"
+#include "platform/FileSystem.h"
 #include "platform/ProcessRunner.h"
+#include "platform/TempFileBeside.h"
 
 // One database dump made with the MariaDB/MySQL dump tool.
 namespace dbupdate {
@@ -15,7 +17,7 @@ inline constexpr const char* kDumpTool = "mysqldump";
 // The dump tool in the installation folder, else the first one in an absolute folder of PATH;
 // empty when there is none. Relative and empty PATH entries are skipped, so the working
 // directory never decides which program receives the password.
-std::string FindDumpTool(const std::string& pathSistema);
+std::string FindDumpTool(platform::FileSystem& files, const std::string& pathSistema);
 
 // Where one dump reads from.
 struct DumpSource {
@@ -36,26 +38,26 @@ std::string OptionFileValue(std::string_view value);
 // cannot be made raises std::runtime_error naming it.
 class DumpOptionFile {
  public:
-  explicit DumpOptionFile(const std::string& password);
+  DumpOptionFile(platform::FileSystem& files, const std::string& password);
   DumpOptionFile(const DumpOptionFile&) = delete;
   DumpOptionFile& operator=(const DumpOptionFile&) = delete;
 
-  const std::string& Path() const { return file_.Path(); }
+  const std::string& Path() const { return file_->Path(); }
 
  private:
   // Declared first so that it goes last, once the file inside is gone.
-  ScopedRemoval folder_;
-  ScopedRemoval file_;
+  std::optional<platform::ScopedRemoval> folder_;
+  std::optional<platform::ScopedRemoval> file_;
 };
 
 // Whether a dump file ends with the "-- Dump completed" line the tool writes last. A dump cut
 // short (wrong password, server gone) lacks it.
-bool DumpCompleted(const std::string& path);
+bool DumpCompleted(platform::FileSystem& files, const std::string& path);
 
 // Runs the tool for one database, without a shell, its output going to `target`, with what a
 // restore needs (routines, events, triggers, binary columns as hex) in one snapshot. True only
 // when the tool ended with 0 and the dump is complete; otherwise the file is removed.
-bool RunDump(const platform::ProcessRunner& processes, const std::string& tool,
-             const DumpSource& source, const std::string& target);
+bool RunDump(platform::FileSystem& files, const platform::ProcessRunner& processes,
+             const std::string& tool, const DumpSource& source, const std::string& target);
 
 }  // namespace dbupdate

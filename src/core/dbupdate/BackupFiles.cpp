@@ -1,39 +1,28 @@
 #include "dbupdate/BackupFiles.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "config/CriptoU.h"
 #include "platform/SystemPaths.h"
+#include "platform/TempFileBeside.h"
 #include "text/Text.h"
 
 namespace dbupdate {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::runtime_error FileError(const char* what, const std::string& path, const std::string& reason) {
-  return std::runtime_error(std::string(what) + " \"" + path + "\": " + reason);
+std::runtime_error FileError(const char* what, const std::string& path,
+                             const std::error_code& error) {
+  return std::runtime_error(std::string(what) + " \"" + path + "\": " + platform::Reason(error));
 }
 
-std::runtime_error FileError(const char* what, const std::string& path) {
-  return FileError(what, path, std::strerror(errno));
+std::string NameOf(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
 }
 
 }  // namespace
-
-ScopedRemoval::~ScopedRemoval() {
-  if (path_.empty()) return;
-  // A destructor has no one to report to. What could stay behind is readable by this user
-  // only, and a dump left in the installation folder is overwritten by the next backup.
-  std::error_code ignored;
-  fs::remove(path_, ignored);
-}
 
 std::string BackupRoot(const std::string& pathSistema, const std::string& pathBackup) {
   const bool absolute = !pathBackup.empty() && pathBackup.front() == '/';
@@ -53,13 +42,11 @@ std::string BackupFolder(const std::string& root, std::chrono::system_clock::tim
   return root + stamp + "/";
 }
 
-bool CreateBackupFolder(const std::string& root, const std::string& folder) {
+bool CreateBackupFolder(platform::FileSystem& files, const std::string& root,
+                        const std::string& folder) {
   // Why a folder could not be made does not matter here: without it no dump is kept, and
   // the caller reports that.
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  fs::create_directory(folder, ec);
-  return fs::is_directory(folder, ec);
+  return !files.CreateFolders(root) && !files.CreateFolder(folder, 0777);
 }
 
 std::string BytesAsLatin1(std::string_view bytes) {
@@ -70,52 +57,62 @@ std::string BytesAsLatin1(std::string_view bytes) {
   return text::EncodeUtf8(chars);
 }
 
-void ScrambleDump(const std::string& dump, const std::string& work) {
-  std::ifstream in(dump, std::ios::binary);
-  if (!in) throw FileError("Falha ao ler o arquivo", dump);
-  std::error_code ec;
-  fs::remove(work, ec);
-  if (ec) throw FileError("Falha ao apagar o arquivo", work, ec.message());
-  std::ofstream out(work, std::ios::binary | std::ios::trunc);
-  if (!out) throw FileError("Falha ao criar o arquivo", work);
+void ScrambleDump(platform::FileSystem& files, const std::string& dump) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::error_code error;
+  const std::unique_ptr<platform::ReadableFile> in = files.OpenForRead(dump, error);
+  if (!in) throw FileError("Falha ao ler o arquivo", dump, error);
+  platform::TempFileBeside out(files, dump);
+  if (!out.Created()) throw FileError("Falha ao criar o arquivo", dump, out.CreateError());
+  const auto writeLine = [&](std::string_view line) {
+    if (const std::error_code failed = out.Write(config::Cripto(BytesAsLatin1(line)) + "\r\n")) {
+      throw FileError("Falha ao gravar o arquivo", out.Path(), failed);
+    }
+  };
 
   // Lines end at LF only: a CR is data (routine bodies written on Windows keep theirs) and
   // must come back from Decripto like any other byte.
-  std::string line;
-  while (std::getline(in, line)) {
-    out << config::Cripto(BytesAsLatin1(line)) << "\r\n";
-    if (!out) throw FileError("Falha ao gravar o arquivo", work);
+  std::string pending;
+  std::string chunk;
+  for (std::uint64_t offset = 0; offset < in->Size(); offset += chunk.size()) {
+    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, in->Size() - offset)));
+    if (const std::error_code failed = in->ReadAt(offset, chunk.data(), chunk.size())) {
+      throw FileError("Falha ao ler o arquivo", dump, failed);
+    }
+    pending += chunk;
+    std::string::size_type lineStart = 0;
+    for (std::string::size_type end; (end = pending.find('\n', lineStart)) != std::string::npos;
+         lineStart = end + 1) {
+      writeLine(std::string_view(pending).substr(lineStart, end - lineStart));
+    }
+    pending.erase(0, lineStart);
   }
-  if (in.bad()) throw FileError("Falha ao ler o arquivo", dump);
-  out.close();
-  if (!out) throw FileError("Falha ao gravar o arquivo", work);
-  if (std::rename(work.c_str(), dump.c_str()) != 0) {
-    throw FileError("Falha ao renomear o arquivo", work);
+  if (!pending.empty()) writeLine(pending);
+  // The dump keeps its private mode.
+  if (const std::error_code failed = out.Finish(files.Stat(dump).mode, std::nullopt, true)) {
+    throw FileError("Falha ao gravar o arquivo", out.Path(), failed);
+  }
+  if (const std::error_code failed = out.Replace()) {
+    throw FileError("Falha ao renomear o arquivo", out.Path(), failed);
   }
 }
 
-bool MoveInto(const std::string& file, const std::string& folder) {
-  const std::string target = folder + fs::path(file).filename().string();
-  if (std::rename(file.c_str(), target.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
-  std::error_code ec;
-  fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    // Half a dump is no backup.
-    fs::remove(target, ec);
-    return false;
-  }
+bool MoveInto(platform::FileSystem& files, const std::string& file, const std::string& folder) {
+  const std::string target = folder + NameOf(file);
+  const std::error_code error = files.Rename(file, target);
+  if (!error) return true;
+  if (error != std::errc::cross_device_link) return false;
+  if (platform::CopyFileAtomically(files, file, target)) return false;
   // The copy is what counts; a source that stays is removed by its owner's ScopedRemoval.
-  fs::remove(file, ec);
+  static_cast<void>(files.Remove(file));
   return true;
 }
 
-std::vector<std::string> FilesOf(const std::string& folder) {
+std::vector<std::string> FilesOf(platform::FileSystem& files, const std::string& folder) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  std::error_code error;
+  for (const platform::FolderEntry& entry : files.ListFolder(folder, error)) {
+    if (entry.regular || entry.link) names.push_back(entry.name);
   }
   return names;
 }

@@ -1,22 +1,15 @@
 #include "files/EssentialFiles.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "api/JsonReply.h"
 #include "files/TempFileSink.h"
 #include "platform/Components.h"
 #include "platform/HostInfo.h"
+#include "platform/TempFileBeside.h"
 
 namespace files {
 namespace {
-
-namespace fs = std::filesystem;
-
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
 
 // Only a name that stays inside the installation folder may come from the server's list.
 bool IsPlainFileName(const std::string& name) {
@@ -24,25 +17,32 @@ bool IsPlainFileName(const std::string& name) {
          name.find_first_of("/\\") == std::string::npos && name.find(':') == std::string::npos;
 }
 
-bool NeedsFetching(const nlohmann::json& entry, const std::string& name, const std::string& local) {
+bool NeedsFetching(platform::FileSystem& files, const nlohmann::json& entry,
+                   const std::string& name, const std::string& local) {
   // The update server's own TLS libraries are never replaced from the list.
   if (name == "libeay32.dll" || name == "ssleay32.dll") return false;
-  if (!Exists(local)) return true;
+  const platform::FileInfo info = files.Stat(local);
+  if (!info.exists) return true;
   const nlohmann::json& size = api::RequireMember(entry, "file_size", "list");
   if (!size.is_number_integer())
     throw api::ReplyError("Resposta inválida do servidor (list): file_size");
-  std::error_code ec;
-  return fs::file_size(local, ec) != size.get<std::uintmax_t>() || ec;
+  if (info.regular) return info.size != size.get<std::uint64_t>();
+  // A link: the size of the file it names.
+  std::error_code error;
+  const auto file = files.OpenForRead(local, error);
+  return !file || file->Size() != size.get<std::uint64_t>();
 }
 
-// Copies a library into the component folder (when not there yet) and registers it.
+// Copies a library into the component folder when not there yet; a copy that fails shows in
+// the registration that follows.
 void CopyLibrary(session::RunContext& context, const std::string& folder, const std::string& name) {
+  platform::FileSystem& files = context.Files();
   const std::string target = folder + name;
-  if (Exists(target)) return;
+  if (files.Stat(target).exists) return;
   context.Status("Copiando arquivo: " + target);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  fs::copy_file(context.PathSistema() + name, target, fs::copy_options::overwrite_existing, ec);
+  if (!files.CreateFolders(folder)) {
+    static_cast<void>(platform::CopyFileAtomically(files, context.PathSistema() + name, target));
+  }
 }
 
 void Register(session::RunContext& context, const std::string& path) {
@@ -66,10 +66,10 @@ bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api) {
       continue;
     }
     const std::string local = context.PathSistema() + name;
-    if (NeedsFetching(entry, name, local)) {
+    if (NeedsFetching(context.Files(), entry, name, local)) {
       context.Status("Download do arquivo: " + name);
       try {
-        TempFileSink sink(local);
+        TempFileSink sink(context.Files(), local);
         api.Download(api::RequireText(entry, "path", "list"), sink);
         if (api.LastCode() != 200) {
           context.Status(api.LastMessage());
@@ -92,13 +92,14 @@ bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api) {
 bool RegistrarCapicom(session::RunContext& context) {
   const std::string folder = platform::ComponentFolder();
   const std::string& path = context.PathSistema();
-  if (Exists(path + "capicom.dll")) {
+  platform::FileSystem& files = context.Files();
+  if (files.Stat(path + "capicom.dll").exists) {
     CopyLibrary(context, folder, "capicom.dll");
     Register(context, folder + "capicom.dll");
   }
-  if (!Exists(path + "msxml5.dll")) return true;
+  if (!files.Stat(path + "msxml5.dll").exists) return true;
   CopyLibrary(context, folder, "msxml5.dll");
-  if (Exists(path + "msxml5r.dll")) CopyLibrary(context, folder, "msxml5r.dll");
+  if (files.Stat(path + "msxml5r.dll").exists) CopyLibrary(context, folder, "msxml5r.dll");
   Register(context, folder + "msxml5.dll");
   return true;
 }

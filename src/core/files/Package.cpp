@@ -1,7 +1,6 @@
 #include "files/Package.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "files/Descompacta.h"
 #include "files/TempFileSink.h"
@@ -11,7 +10,7 @@ namespace files {
 bool BaixaPacote(session::RunContext& context, api::TApiQuorvel& api, const std::string& ARemoto,
                  const std::string& AArquivo, const std::string& ADestino) {
   const std::string local = context.PathSistema() + AArquivo;
-  TempFileSink sink(local);
+  TempFileSink sink(context.Files(), local);
   api.Download(ARemoto, sink);
   if (api.LastCode() != 200) {
     context.Status(api.LastMessage());
@@ -27,8 +26,7 @@ bool BaixaPacote(session::RunContext& context, api::TApiQuorvel& api, const std:
     context.Status("Falha ao salvar o arquivo \"" + AArquivo + "\"");
     return false;
   }
-  std::error_code ec;
-  if (!std::filesystem::exists(local, ec)) return false;
+  if (!context.Files().Stat(local).exists) return false;
   return DescompactaArquivo(context, local, ADestino);
 }
 

@@ -9,11 +9,6 @@
 namespace files {
 namespace {
 
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
-}
-
 // Installs one program package of a version; true when the program file is there afterwards.
 bool InstallProgram(session::RunContext& context, api::TApiQuorvel& api, std::string versao,
                     const char* announcement, const std::string& package,
@@ -24,7 +19,7 @@ bool InstallProgram(session::RunContext& context, api::TApiQuorvel& api, std::st
                    context.PathSistema())) {
     return false;
   }
-  return Exists(context.PathSistema() + program);
+  return context.Files().Stat(context.PathSistema() + program).exists;
 }
 
 bool InstallSchemas(session::RunContext& context, api::TApiQuorvel& api, const char* announcement,
@@ -35,13 +30,14 @@ bool InstallSchemas(session::RunContext& context, api::TApiQuorvel& api, const c
 
 }  // namespace
 
-void CriaAtalho(const std::string& ANome, const std::string& AArquivo, int ALocal) {
+void CriaAtalho(platform::FileSystem& files, const std::string& ANome, const std::string& AArquivo,
+                int ALocal) {
   const std::string folder = ALocal == 1 ? platform::AutostartFolder() : platform::DesktopFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // A folder that cannot be made shows in the launcher that cannot be written.
+  static_cast<void>(files.CreateFolders(folder));
   const std::string path =
       folder + std::filesystem::path(ANome).replace_extension(".desktop").string();
-  if (Exists(path)) return;
+  if (files.Stat(path).exists) return;
   platform::WriteLauncher(path, ANome, AArquivo);
 }
 
@@ -51,9 +47,9 @@ bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api, const
       InstallProgram(context, api, std::move(AVersao), "Baixando o programa Quorvel...",
                      "Quorvel.zip", "Quorvel.exe");
   if (installed) {
-    CriaAtalho("Velmora Quorvel", context.PathSistema() + "Quorvel.exe", 0);
-    if (Exists(context.PathSistema() + "atualizador")) {
-      CriaAtalho("Velmora Atualizador", context.PathSistema() + "atualizador", 0);
+    CriaAtalho(context.Files(), "Velmora Quorvel", context.PathSistema() + "Quorvel.exe", 0);
+    if (context.Files().Stat(context.PathSistema() + "atualizador").exists) {
+      CriaAtalho(context.Files(), "Velmora Atualizador", context.PathSistema() + "atualizador", 0);
     }
   }
   return installed;
@@ -62,7 +58,7 @@ bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api, const
 bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string AVersao) {
   const bool installed = InstallProgram(context, api, std::move(AVersao), "Baixando o Caixa...",
                                         "Caixa.zip", "Caixa.exe");
-  if (installed) CriaAtalho("Velmora PDV", context.PathSistema() + "Caixa.exe", 0);
+  if (installed) CriaAtalho(context.Files(), "Velmora PDV", context.PathSistema() + "Caixa.exe", 0);
   return installed;
 }
 

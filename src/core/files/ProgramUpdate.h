@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/ApiQuorvel.h"
+#include "platform/FileSystem.h"
 #include "session/RunContext.h"
 
 namespace files {
@@ -18,7 +19,8 @@ bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::strin
 
 // A launcher named ANome for the program AArquivo on the desktop (ALocal 0) or among the
 // programs started at log-in (1); an existing launcher of that name is left as it is.
-void CriaAtalho(const std::string& ANome, const std::string& AArquivo, int ALocal);
+void CriaAtalho(platform::FileSystem& files, const std::string& ANome, const std::string& AArquivo,
+                int ALocal);
 
 // The NFe and NFSe schema folders and the NFSe logo.
 bool AtualizaSchemasNFe(session::RunContext& context, api::TApiQuorvel& api);

@@ -1,13 +1,5 @@
 #include "files/SelfUpdate.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "files/TempFileSink.h"
@@ -15,6 +7,7 @@
 #include "platform/Executable.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemPaths.h"
+#include "platform/TempFileBeside.h"
 #include "session/Versao.h"
 
 namespace files {
@@ -70,23 +63,23 @@ std::string SwapScript(const std::string& exe, const std::string& dir, long pid)
 }
 
 SwapScriptReplacement::SwapScriptReplacement()
-    : exe_(platform::ExecutablePath()), pid_(static_cast<long>(::getpid())) {}
+    : exe_(platform::ExecutablePath()), pid_(platform::CurrentProcessId()) {}
 
 void SwapScriptReplacement::Replace(session::RunContext& context) {
   TerminateAtEnd terminate(context);
   const std::string& dir = context.PathSistema();
-  // The running program's file must be replaceable.
-  struct stat info {};
-  if (::stat(exe_.c_str(), &info) == 0) ::chmod(exe_.c_str(), info.st_mode | S_IWUSR);
+  platform::FileSystem& files = context.Files();
+  // The running program's file must be replaceable; if it cannot be made so, the script's
+  // move says why.
+  if (const platform::FileInfo info = files.Stat(exe_); info.exists) {
+    static_cast<void>(files.SetMode(exe_, info.mode | 0200u));
+  }
 
   const std::string script = dir + kScript;
-  {
-    std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    out << platform::ToLocale(SwapScript(exe_, dir, pid_));
-    if (!out.flush()) {
-      throw std::runtime_error("Falha ao gravar o arquivo \"" + script +
-                               "\": " + std::strerror(errno));
-    }
+  if (const std::error_code error = platform::ReplaceFileAtomically(
+          files, script, platform::ToLocale(SwapScript(exe_, dir, pid_)), 0644)) {
+    throw std::runtime_error("Falha ao gravar o arquivo \"" + script +
+                             "\": " + platform::Reason(error));
   }
   platform::ProcessSpec command;
   command.argv = {"/bin/sh", script};
@@ -101,8 +94,11 @@ void DirectReplacement::Replace(session::RunContext& context) {
   const std::string& dir = context.PathSistema();
   const std::string target = dir + "atualizador";
   const std::string novo = dir + kNovoAtualizador;
-  if (::chmod(novo.c_str(), 0755) != 0 || std::rename(novo.c_str(), target.c_str()) != 0) {
-    throw std::runtime_error("Falha ao substituir \"" + target + "\": " + std::strerror(errno));
+  platform::FileSystem& files = context.Files();
+  std::error_code error = files.SetMode(novo, 0755);
+  if (!error) error = files.Rename(novo, target);
+  if (error) {
+    throw std::runtime_error("Falha ao substituir \"" + target + "\": " + platform::Reason(error));
   }
 }
 
@@ -117,7 +113,7 @@ void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
 
   context.Status("Baixando nova versão do programa atualizador...");
   const std::string novo = context.PathSistema() + kNovoAtualizador;
-  TempFileSink sink(novo);
+  TempFileSink sink(context.Files(), novo);
   api.Download("atualizador/atualizador.exe", sink);
   if (api.LastCode() != 200) {
     context.Status("Falha ao baixar o atualizador.exe");
@@ -132,8 +128,7 @@ void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
     return;
   }
   sink.Commit(0755);
-  std::error_code ec;
-  if (!std::filesystem::exists(novo, ec)) return;
+  if (!context.Files().Stat(novo).exists) return;
   replacement.Replace(context);
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <exception>
-#include <filesystem>
 
 #include "config/VendorConstants.h"
 #include "files/TempFileSink.h"
@@ -23,8 +22,9 @@ constexpr std::array<StartupFile, 3> kStartupFiles{{
 }};
 
 // One file into the installation folder; false when it did not arrive whole.
-bool Fetch(api::HttpSession& http, const std::string& url, const std::string& target) {
-  TempFileSink sink(target);
+bool Fetch(platform::FileSystem& files, api::HttpSession& http, const std::string& url,
+           const std::string& target) {
+  TempFileSink sink(files, target);
   const api::HttpReply reply = http.Get(url, &sink, false);
   if (reply.failed || reply.status != 200) return false;
   sink.Commit();
@@ -39,12 +39,11 @@ void BaixaArquivosIniciais(session::RunContext& context, const api::HttpSettings
   std::unique_ptr<api::HttpSession> http;
   for (const StartupFile& file : kStartupFiles) {
     const std::string target = context.PathSistema() + file.name;
-    std::error_code ec;
-    if (std::filesystem::exists(target, ec)) continue;
+    if (context.Files().Stat(target).exists) continue;
     bool fetched = false;
     try {
       if (!http) http = std::make_unique<api::HttpSession>(settings);
-      fetched = Fetch(*http, web + "/desktop/" + file.name, target);
+      fetched = Fetch(context.Files(), *http, web + "/desktop/" + file.name, target);
     } catch (const std::exception&) {
       fetched = false;
     }

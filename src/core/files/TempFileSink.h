@@ -3,7 +3,8 @@
 #include <string>
 
 #include "api/BodySink.h"
-#include "files/TempFile.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFileBeside.h"
 
 namespace files {
 
@@ -12,7 +13,7 @@ namespace files {
 // uncommitted temporary file is removed with the object.
 class TempFileSink final : public api::BodySink {
  public:
-  explicit TempFileSink(const std::string& targetPath);
+  TempFileSink(platform::FileSystem& files, const std::string& targetPath);
 
   bool Write(std::string_view bytes) override;
   std::string Error() const override { return error_; }
@@ -24,8 +25,7 @@ class TempFileSink final : public api::BodySink {
   void Commit(unsigned mode = 0644);
 
  private:
-  std::string targetPath_;
-  TempFileBeside file_;
+  platform::TempFileBeside file_;
   long long size_ = 0;
   std::string error_;
 };

@@ -1,13 +1,8 @@
 #include "log/LogQuorvel.h"
 
-#include <sys/file.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -24,44 +19,50 @@ namespace logging {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-
-// Reached only while an error is already on its way or at process exit, where a failed close
-// has nobody left to tell; every other close goes through Close().
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { static_cast<void>(std::fclose(file)); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// The update log is written in pieces of this size while the run goes on, the rest at close.
+constexpr std::size_t kUpdateBuffer = 128;
 
 [[noreturn]] void Raise(const char* what, const std::string& path, const std::string& reason) {
   throw std::runtime_error(std::string(what) + " (" + path + "): " + reason);
 }
 
-// Reads errno before anything else can change it.
-[[noreturn]] void RaiseErrno(const char* what, const std::string& path) {
-  const int error = errno;
-  Raise(what, path, std::system_category().message(error));
+[[noreturn]] void Raise(const char* what, const std::string& path, const std::error_code& error) {
+  Raise(what, path, platform::Reason(error));
 }
 
-// Appends, creating the file when missing, and keeps other writers out while it is open. The
-// descriptor is not inherited, or a spawned dump tool would keep the lock after we close.
-FilePtr OpenForAppend(const std::string& path) {
-  FilePtr file(std::fopen(path.c_str(), "abe"));
-  if (!file) RaiseErrno("Não foi possível abrir o arquivo de log", path);
-  if (flock(fileno(file.get()), LOCK_EX | LOCK_NB) != 0) {
-    RaiseErrno("Arquivo de log em uso por outro programa", path);
+// A log file open for appending with the lock that keeps other writers out while it is open.
+// The lock goes after the file, so nothing is written to it unlocked.
+struct LogFile {
+  std::unique_ptr<platform::FileLock> lock;
+  std::unique_ptr<platform::WritableFile> file;
+  std::string path;
+
+  explicit operator bool() const { return file != nullptr; }
+};
+
+// Appends, creating the file when missing. The layer's files are not inherited, or a spawned
+// dump tool would keep the lock after we close.
+LogFile OpenForAppend(platform::FileSystem& files, const std::string& path) {
+  LogFile log;
+  log.path = path;
+  std::error_code error;
+  log.file = files.OpenForAppend(path, 0666, error);
+  if (!log.file) Raise("Não foi possível abrir o arquivo de log", path, error);
+  log.lock = files.TryLock(path, error);
+  if (!log.lock) Raise("Arquivo de log em uso por outro programa", path, error);
+  return log;
+}
+
+void Write(LogFile& log, std::string_view bytes) {
+  if (const std::error_code error = log.file->Append(bytes)) {
+    Raise("Não foi possível gravar o arquivo de log", log.path, error);
   }
-  return file;
 }
 
-void Write(std::FILE* file, const std::string& bytes, const std::string& path) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    RaiseErrno("Não foi possível gravar o arquivo de log", path);
+void Close(LogFile log) {
+  if (const std::error_code error = log.file->Close()) {
+    Raise("Não foi possível fechar o arquivo de log", log.path, error);
   }
-}
-
-void Close(FilePtr file, const std::string& path) {
-  if (std::fclose(file.release()) != 0)
-    RaiseErrno("Não foi possível fechar o arquivo de log", path);
 }
 
 struct LocalTime {
@@ -106,11 +107,17 @@ std::string WithoutExtension(const std::string& name) {
 }  // namespace
 
 struct TLogQuorvel::State {
-  State() {
+  explicit State(platform::FileSystem& fileSystem) : files(fileSystem) {
     const std::string executable = platform::ExecutablePath();
     base = platform::FolderOf(executable);
     program = WithoutExtension(executable);
   }
+  // What is still buffered reaches the file; nobody is left to hear of a failure.
+  ~State() {
+    if (updateLog) static_cast<void>(updateLog.file->Append(updatePending));
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
 
   std::chrono::system_clock::time_point Now() const {
     return (clock ? *clock : platform::Clock::Default()).Now();
@@ -121,44 +128,69 @@ struct TLogQuorvel::State {
   std::string DiagnosticPath(const std::tm& today) const;
   // The file is named after the day of the run's first line. Caller holds the lock.
   void OpenUpdateLog(const std::tm& today);
+  // Buffers bytes for the update log and writes whole buffers, as a fully buffered C stream
+  // does. Caller holds the lock.
+  void WriteUpdateLog(const std::string& bytes);
+  // Writes what is buffered and closes the update log. Caller holds the lock.
+  void CloseUpdateLog();
 
+  platform::FileSystem& files;
   std::mutex lock;  // both logs
   std::atomic<bool> logAtivo{false};
   std::atomic<bool> logAtualizacaoAtivo{false};
   std::string base;  // ends with "/"
   std::string program;
   const platform::Clock* clock = nullptr;
-  // Declared before the file so that the stdio buffer outlives it.
-  std::array<char, 128> updateBuffer{};
-  std::string updatePath;
-  FilePtr updateLog;
+  LogFile updateLog;
+  std::string updatePending;  // less than a buffer, or exactly one
 };
 
 std::string TLogQuorvel::State::DiagnosticPath(const std::tm& today) const {
   const std::string folder = LogFolder();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) Raise("Não foi possível criar a pasta de log", folder, error.message());
+  if (const std::error_code error = files.CreateFolders(folder)) {
+    Raise("Não foi possível criar a pasta de log", folder, error);
+  }
   return folder + "/" + program + "_" + Format(today, "%Y%m%d") + ".txt";
 }
 
 void TLogQuorvel::State::OpenUpdateLog(const std::tm& today) {
   const std::string folder = LogFolder();
-  // One level only: the installation folder is there already.
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    RaiseErrno("Não foi possível criar a pasta de log", folder);
+  // One level only: the installation folder is there already. Something else in the folder's
+  // place shows when the file is opened.
+  if (const std::error_code error = files.CreateFolder(folder, 0777);
+      error && error != std::errc::file_exists) {
+    Raise("Não foi possível criar a pasta de log", folder, error);
   }
-  const std::string path = folder + "/logatu_" + Format(today, "%Y%m%d") + ".txt";
-  FilePtr file = OpenForAppend(path);
-  // A small buffer, never flushed per line: the disk sees the log in pieces and at the end.
-  if (std::setvbuf(file.get(), updateBuffer.data(), _IOFBF, updateBuffer.size()) != 0) {
-    Raise("Não foi possível preparar o arquivo de log", path, "setvbuf");
-  }
-  updatePath = path;
-  updateLog = std::move(file);
+  updateLog = OpenForAppend(files, folder + "/logatu_" + Format(today, "%Y%m%d") + ".txt");
+  updatePending.clear();
 }
 
-TLogQuorvel::TLogQuorvel() : state_(std::make_unique<State>()) {}
+void TLogQuorvel::State::WriteUpdateLog(const std::string& bytes) {
+  updatePending += bytes;
+  if (updatePending.size() <= kUpdateBuffer) return;
+  const std::size_t whole = updatePending.size() - updatePending.size() % kUpdateBuffer;
+  try {
+    Write(updateLog, std::string_view(updatePending).substr(0, whole));
+  } catch (const std::runtime_error&) {
+    updateLog = LogFile();  // the next line opens the file again
+    updatePending.clear();
+    throw;
+  }
+  updatePending.erase(0, whole);
+}
+
+void TLogQuorvel::State::CloseUpdateLog() {
+  LogFile log = std::move(updateLog);
+  updateLog = LogFile();
+  const std::string pending = std::move(updatePending);
+  updatePending.clear();
+  if (const std::error_code error = log.file->Append(pending)) {
+    Raise("Não foi possível fechar o arquivo de log", log.path, error);
+  }
+  Close(std::move(log));
+}
+
+TLogQuorvel::TLogQuorvel(platform::FileSystem& files) : state_(std::make_unique<State>(files)) {}
 
 TLogQuorvel::~TLogQuorvel() = default;
 
@@ -169,11 +201,11 @@ void TLogQuorvel::Log(std::string_view ATexto, TLogType AType, bool ATraduz) {
   // One instant per line, so the file's date and the line's stamp always agree.
   const LocalTime now = ToLocalTime(unit.Now());
   const std::string path = unit.DiagnosticPath(now.fields);
-  FilePtr file = OpenForAppend(path);
+  LogFile file = OpenForAppend(unit.files, path);
   const std::string line = DiagnosticStamp(now) + kPrefixes.at(static_cast<std::size_t>(AType)) +
                            (ATraduz ? TraduzControles(ATexto) : std::string(ATexto)) + kLineEnd;
-  Write(file.get(), line, path);
-  Close(std::move(file), path);
+  Write(file, line);
+  Close(std::move(file));
 }
 
 void TLogQuorvel::LogAtualizacao(std::string_view ATexto) {
@@ -187,12 +219,7 @@ void TLogQuorvel::LogAtualizacao(std::string_view ATexto) {
   // strftime already speaks the locale's character set; the text is converted to it.
   const std::string line =
       Format(now.fields, "%x %X") + platform::ToLocale(": " + texto + kLineEnd);
-  try {
-    Write(unit.updateLog.get(), line, unit.updatePath);
-  } catch (const std::runtime_error&) {
-    unit.updateLog.reset();  // the next line opens the file again
-    throw;
-  }
+  unit.WriteUpdateLog(line);
 }
 
 std::string TLogQuorvel::NomeArquivo() {
@@ -250,7 +277,7 @@ void TLogQuorvel::SetClock(const platform::Clock* clock) {
 void TLogQuorvel::FechaLogAtualizacao() {
   State& unit = *state_;
   const std::lock_guard guard(unit.lock);
-  if (unit.updateLog) Close(std::move(unit.updateLog), unit.updatePath);
+  if (unit.updateLog) unit.CloseUpdateLog();
 }
 
 void TLogQuorvel::RegistrarLog(std::string_view AOrigem, std::string_view ATexto, TLogType AType,

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace platform {
 class Clock;
 }
@@ -19,7 +21,8 @@ enum class TLogType { ltInfo, ltError, ltTEF };
 class TLogQuorvel {
  public:
   // Logs beside the executable, dated by the machine's clock, until SetPastaBase and SetClock.
-  TLogQuorvel();
+  // Every file goes through files, which must outlive the object.
+  explicit TLogQuorvel(platform::FileSystem& files = platform::FileSystem::Default());
   // Closes the update log; a failure to close it has nobody left to be told.
   ~TLogQuorvel();
   TLogQuorvel(const TLogQuorvel&) = delete;

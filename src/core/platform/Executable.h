@@ -8,4 +8,7 @@ namespace platform {
 // byte order and machine as the running program.
 bool IsNativeExecutable(const std::string& path);
 
+// The running program's process identifier.
+long CurrentProcessId();
+
 }  // namespace platform

@@ -12,6 +12,17 @@ std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& p
   return bytes;
 }
 
+// ---- File-update additions ----
+bool IsRegularFile(FileSystem& files, const std::string& path) {
+  const FileInfo info = files.Stat(path);
+  if (info.regular) return true;
+  if (!info.exists || info.directory) return false;
+  // A link: opening follows it and refuses anything but a regular file.
+  std::error_code error;
+  return files.OpenForRead(path, error) != nullptr;
+}
+// ---- end of file-update additions ----
+
 std::string Reason(const std::error_code& error) {
   return error.message();
 }

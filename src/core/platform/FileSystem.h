@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // The file layer of the core: every file operation of the steps goes through one FileSystem,
 // so that another platform needs only its own implementation and tests can inject faults.
@@ -54,6 +55,16 @@ struct FileInfo {
   unsigned mode = 0;  // permission bits
 };
 
+// ---- File-update additions ----
+// One entry of a folder, described as lstat sees it: a link is a link, never followed.
+struct FolderEntry {
+  std::string name;
+  bool regular = false;
+  bool directory = false;
+  bool link = false;
+};
+// ---- end of file-update additions ----
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -95,11 +106,23 @@ class FileSystem {
   // An exclusive advisory lock on an open file of this layer, without waiting: null with
   // error set when another holder has it.
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path, std::error_code& error) = 0;
+
+  // ---- File-update additions ----
+  // The entries of a folder except "." and "..", in no particular order; error set and nothing
+  // returned when the folder cannot be read.
+  virtual std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) = 0;
+  // ---- end of file-update additions ----
 };
 
 // Reads a whole file; error set and nothing returned when it cannot be read.
 std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& path,
                                          std::error_code& error);
+
+// ---- File-update additions ----
+// Whether path names a regular file, itself or through links, as a program or a shared file
+// may be installed.
+bool IsRegularFile(FileSystem& files, const std::string& path);
+// ---- end of file-update additions ----
 
 // The system's text for an error.
 std::string Reason(const std::error_code& error);

@@ -1,5 +1,6 @@
 #include "platform/TempFileBeside.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -53,5 +54,27 @@ std::error_code ReplaceFileAtomically(FileSystem& files, const std::string& path
   if (!error) error = temporary.Replace();
   return error;
 }
+
+// ---- File-update additions ----
+std::error_code CopyFileAtomically(FileSystem& files, const std::string& from,
+                                   const std::string& to) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::error_code error;
+  const std::unique_ptr<ReadableFile> source = files.OpenForRead(from, error);
+  if (!source) return error;
+  TempFileBeside copy(files, to);
+  if (!copy.Created()) return copy.CreateError();
+  std::string chunk;
+  for (std::uint64_t offset = 0; offset < source->Size(); offset += chunk.size()) {
+    chunk.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, source->Size() - offset)));
+    error = source->ReadAt(offset, chunk.data(), chunk.size());
+    if (!error) error = copy.Write(chunk);
+    if (error) return error;
+  }
+  error = copy.Finish(files.Stat(from).mode, std::nullopt, true);
+  return error ? error : copy.Replace();
+}
+// ---- end of file-update additions ----
 
 }  // namespace platform

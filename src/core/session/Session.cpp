@@ -28,7 +28,7 @@ constexpr const char* kConnectionLogOrigin = "ConnectionD";
 
 }  // namespace
 
-Session::Session(platform::FileSystem& files) : files_(files) {}
+Session::Session(platform::FileSystem& files) : files_(files), log_(files) {}
 
 Session::~Session() {
   try {
@@ -48,7 +48,7 @@ Session::~Session() {
 bool Session::InitConfig(const std::string& APath, bool ADlgFileExists, UiPort& ui) {
   log_.RegistrarLog("TCustomConfig", "Inicializar configuração: Init_Config: " + APath,
                     logging::TLogType::ltInfo, false);
-  if (!config_) config_ = std::make_unique<config::TCustomConfig>(APath);
+  if (!config_) config_ = std::make_unique<config::TCustomConfig>(files_, APath);
   if (!config_->IsActive()) {
     config_.reset();
     if (ADlgFileExists) ui.Error(config::kConfigFileMissing);

@@ -1,6 +1,7 @@
 #include "platform/Executable.h"
 
 #include <elf.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -28,6 +29,10 @@ bool IsNativeExecutable(const std::string& path) {
   const auto own = ElfTarget(ExecutablePath());
   const auto other = ElfTarget(path);
   return own && other && *own == *other;
+}
+
+long CurrentProcessId() {
+  return static_cast<long>(::getpid());
 }
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -207,7 +208,11 @@ class PosixFileSystem final : public FileSystem {
   std::error_code CreateFolder(const std::string& path, unsigned mode) override {
     if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return {};
     const std::error_code error = LastError();
-    if (error == std::errc::file_exists && Stat(path).directory) return {};
+    // A link to a folder serves as the folder (a home folder's ".config" often is one).
+    struct stat st {};
+    if (error == std::errc::file_exists && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      return {};
+    }
     return error;
   }
 
@@ -244,6 +249,39 @@ class PosixFileSystem final : public FileSystem {
     error.clear();
     return std::make_unique<PosixFileLock>(fd.Release());
   }
+
+  // ---- File-update additions ----
+  std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) override {
+    // Closing a folder that was only read loses nothing, so its result does not matter.
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
+    if (!folder) {
+      error = LastError();
+      return {};
+    }
+    std::vector<FolderEntry> entries;
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = ::readdir(folder.get());
+      if (entry == nullptr) break;
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      // An entry removed meanwhile is simply not listed.
+      if (::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        error = LastError();
+        return {};
+      }
+      entries.push_back({name, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)});
+    }
+    if (errno != 0) {
+      error = LastError();
+      return {};
+    }
+    error.clear();
+    return entries;
+  }
+  // ---- end of file-update additions ----
 };
 
 }  // namespace

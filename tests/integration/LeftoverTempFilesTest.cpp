@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "StartedInstallation.h"
+#include "TempDir.h"
+#include "files/LeftoverTempFiles.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::WriteFile;
+
+TEST(LeftoverTempName, OnlyATargetTheMarkerAndSixLettersOrDigits) {
+  const struct {
+    const char* name;
+    bool leftover;
+  } cases[] = {
+      {"Quorvel.ini.atualizador-a1B2c3", true},
+      {"Caixa.zip.atualizador-XXXXXX", true},
+      {"x.atualizador-000000", true},
+      {"Quorvel.ini", false},
+      {"Quorvel.ini.atualizador-abc12", false},    // five
+      {"Quorvel.ini.atualizador-abc1234", false},  // seven
+      {"Quorvel.ini.atualizador-abc_12", false},   // not from mkstemp
+      {"Quorvel.ini.atualizador-abc 12", false},
+      {".atualizador-abcdef", false},  // no target
+      {"atualizador-abcdef", false},   // the dump's private folder
+      {"Quorvel.ini.atualizador-abcdef.bak", false},
+      {"Quorvel.ini.Atualizador-abcdef", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files::IsLeftoverTempName(c.name), c.leftover) << c.name;
+  }
+}
+
+// An installation folder with leftovers and look-alikes, cleaned at a moment well past them.
+class LeftoverTempFilesTest : public ::testing::Test {
+ protected:
+  std::time_t Later() const { return std::time(nullptr) + 2 * files::kLeftoverAge; }
+  void Touch(const std::string& path, std::time_t when) {
+    fs::last_write_time(
+        path,
+        std::chrono::time_point_cast<fs::file_time_type::duration>(
+            fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when))));
+  }
+  std::string Path(const std::string& name) const { return install.Path() + name; }
+  void Clean() {
+    files::RemoveLeftoverTempFiles(platform::FileSystem::Default(), install.Path(), Later());
+  }
+
+  testsupport::TempDir install;
+  testsupport::TempDir outside;
+};
+
+TEST_F(LeftoverTempFilesTest, RemovesOldLeftoversAtAnyDepthAndNothingElse) {
+  const std::vector<std::string> removed = {
+      "Quorvel.ini.atualizador-a1B2c3",
+      "Caixa.zip.atualizador-Q9w8E7",
+      "nfe/schemas/v4/leiaute.xsd.atualizador-zzzzzz",
+      "nfse/logo/logo.png.atualizador-000000",
+      "lib/plugins/x.dll.atualizador-AbCdEf",
+  };
+  const std::vector<std::string> kept = {
+      "Quorvel.ini",
+      "Quorvel.ini.atualizador-abc12",
+      "nfe/schemas/.atualizador-abcdef",
+      "nfe/schemas/leiaute.xsd.atualizador-abcdef.bak",
+  };
+  for (const std::string& name : removed) {
+    fs::create_directories(fs::path(Path(name)).parent_path());
+    WriteFile(Path(name), "x");
+  }
+  for (const std::string& name : kept)
+    WriteFile(Path(name), "x");
+  // A folder with a leftover's name is no leftover.
+  fs::create_directories(Path("pasta.atualizador-abcdef/dentro"));
+  // A file being written right now by another updater.
+  WriteFile(Path("Quorvel.ini.atualizador-novo12"), "x");
+  Touch(Path("Quorvel.ini.atualizador-novo12"), Later() - 60);
+
+  Clean();
+  for (const std::string& name : removed)
+    EXPECT_FALSE(fs::exists(Path(name))) << name;
+  for (const std::string& name : kept)
+    EXPECT_TRUE(fs::exists(Path(name))) << name;
+  EXPECT_TRUE(fs::is_directory(Path("pasta.atualizador-abcdef/dentro")));
+  EXPECT_TRUE(fs::exists(Path("Quorvel.ini.atualizador-novo12")));
+}
+
+TEST_F(LeftoverTempFilesTest, FollowsNoLinkToAFileOrAFolder) {
+  WriteFile(outside.Path() + "alvo.atualizador-abcdef", "fora");
+  fs::create_symlink(outside.Path() + "alvo.atualizador-abcdef", Path("elo.atualizador-abcdef"));
+  fs::create_symlink(outside.Path(), Path("nfe"));
+
+  Clean();
+  EXPECT_TRUE(fs::is_symlink(Path("elo.atualizador-abcdef")));
+  EXPECT_TRUE(fs::exists(outside.Path() + "alvo.atualizador-abcdef"));
+}
+
+TEST_F(LeftoverTempFilesTest, StopsBelowTheDeepestFolderAPackageCanReach) {
+  std::string folder = install.Path();
+  for (int depth = 1; depth <= files::kLeftoverDepth + 1; ++depth) {
+    folder += "d/";
+    fs::create_directory(folder);
+    WriteFile(folder + "f.atualizador-" + (depth <= files::kLeftoverDepth ? "dentro" : "alem00"),
+              "x");
+  }
+  Clean();
+  // The last folder walked holds no leftover any more; the one below it keeps its own.
+  EXPECT_FALSE(fs::exists(fs::path(folder).parent_path().parent_path() / "f.atualizador-dentro"));
+  EXPECT_TRUE(fs::exists(folder + "f.atualizador-alem00"));
+}
+
+TEST(LeftoverTempFilesAtStartup, TheStartupRemovesWhatACrashLeft) {
+  testsupport::StartedInstallation started;
+  const std::string leftover = started.installation.Path() + "Caixa.zip.atualizador-k3J9pQ";
+  WriteFile(leftover, "meio pacote");
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  ASSERT_TRUE(started.Start());
+  EXPECT_FALSE(fs::exists(leftover));
+}
+
+}  // namespace
