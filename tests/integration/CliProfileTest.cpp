@@ -46,7 +46,9 @@ class CliProfileTest : public ::testing::Test {
   }
   std::string Ini() const { return folder.Path() + "Quorvel.ini"; }
   std::string Value(const std::string& section, const std::string& key) const {
-    return config::IniFile(Ini()).ReadValue(section, key).value_or("<none>");
+    return config::IniFile(platform::FileSystem::Default(), Ini())
+        .ReadValue(section, key)
+        .value_or("<none>");
   }
 
   testsupport::TempDir folder;
