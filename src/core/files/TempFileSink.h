@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/BodySink.h"
-#include "files/TempFile.h"
+#include "platform/TempFileBeside.h"
 
 namespace files {
 
@@ -25,7 +25,7 @@ class TempFileSink final : public api::BodySink {
 
  private:
   std::string targetPath_;
-  TempFileBeside file_;
+  platform::TempFileBeside file_;
   long long size_ = 0;
   std::string error_;
 };
