@@ -180,7 +180,9 @@ TEST_F(DescompactaArquivoTest, ErrorOnTheWayKeepsThePackage) {
   const std::string destino = dir.Path() + "destino";
   WriteFile(destino, "um arquivo com o nome da pasta");
   EXPECT_FALSE(Run(destino));
-  EXPECT_EQ(ui.lines, NotInstalled({}));
+  const std::string failure = "Cannot write " + destino + ": File exists";
+  EXPECT_EQ(ui.BoxTexts(), Strings{failure});
+  EXPECT_EQ(ui.lines, NotInstalled({failure}));
   EXPECT_TRUE(std::filesystem::exists(package));
   EXPECT_EQ(ReadFile(destino), "um arquivo com o nome da pasta");
 }

@@ -54,7 +54,9 @@ bool DescompactaArquivo(session::RunContext& context, const std::string& AArquiv
   try {
     // A destination that cannot be made is an error of the step: the package stays for
     // another try instead of being deleted unpacked.
-    if (files.CreateFolders(ADestino)) return NotInstalled(context, AArquivo);
+    if (const std::error_code error = files.CreateFolders(ADestino)) {
+      return Failed(context, zip::WriteFailure(ADestino, error), AArquivo);
+    }
     zip::Reader reader(files, AArquivo);
     if (reader.Refused()) return Failed(context, *reader.Refused(), AArquivo);
     zip::Extraction extraction(files, reader, ADestino, [&](const std::string& text, int attempt) {

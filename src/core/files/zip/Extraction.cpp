@@ -19,14 +19,6 @@ std::string InUseText(std::string name) {
   return "File " + name + " is still in use.\r\rPlease Close it for update.";
 }
 
-Failure WriteFailure(const std::string& name, const std::error_code& error) {
-  return Failure{"Cannot write " + name + ": " + platform::Reason(error)};
-}
-
-Failure ReplaceFailure(const std::string& name, const std::error_code& error) {
-  return Failure{"Cannot replace " + name + ": " + platform::Reason(error)};
-}
-
 // Held open by another program: the one refusal that goes away once the operator acts.
 bool InUse(const std::error_code& error) {
   return error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
@@ -71,7 +63,7 @@ std::optional<Failure> Extraction::Stage(std::size_t index) {
       reader_.File(), entry, [&](std::string_view chunk) { return staged.file->Write(chunk); },
       error);
   if (data == DataResult::Bad) return Failure{"CRC: " + entry.name};
-  if (data == DataResult::ReadFailed) return Failure{ReadFailureText(reader_.FileName(), error)};
+  if (data == DataResult::ReadFailed) return ReadFailure(reader_.FileName(), error);
   if (data == DataResult::WriteFailed) return WriteFailure(entry.name, error);
   // A replaced file keeps its permissions, so an installed program stays executable. One
   // flush for the whole package comes before the first rename.

@@ -269,38 +269,34 @@ bool NamesUnique(const std::vector<Entry>& entries) {
 
 }  // namespace
 
-std::string ReadFailureText(const std::string& fileName, const std::error_code& error) {
-  return "Cannot read " + fileName + ": " + platform::Reason(error);
-}
-
 Reader::Reader(platform::FileSystem& files, const std::string& path, std::uint64_t startOffset,
                std::uint64_t size)
     : fileName_(FileNameOf(path)) {
   std::error_code error;
   file_ = files.OpenForRead(path, error);
   if (!file_) {
-    Refuse(ReadFailureText(fileName_, error));
+    Refuse(ReadFailure(fileName_, error));
     return;
   }
   // Never look past the end of the file, whatever size the caller gave.
   if (size == 0 || size > file_->Size()) size = file_->Size();
   const std::optional<std::uint64_t> start = FindLocalHeader(*file_, startOffset, size, error);
   if (error) {
-    Refuse(ReadFailureText(fileName_, error));
+    Refuse(ReadFailure(fileName_, error));
     return;
   }
   if (!start) {
-    Refuse("No ZIP found");
+    Refuse(Failure{"No ZIP found"});
     return;
   }
   startOffset_ = *start;
   ReadDirectory(size - startOffset_);
 }
 
-void Reader::Refuse(std::string text) {
+void Reader::Refuse(Failure failure) {
   entries_.clear();
   file_.reset();
-  refused_ = Failure{std::move(text)};
+  refused_ = std::move(failure);
 }
 
 // Reads the directory of the block that starts at the first local header. Every offset and
@@ -309,7 +305,7 @@ void Reader::Refuse(std::string text) {
 bool Reader::ReadDirectory(std::uint64_t blockSize) {
   Block block(*file_, startOffset_);
   auto refuse = [&] {
-    Refuse(block.Error() ? ReadFailureText(fileName_, block.Error()) : "ZIP format");
+    Refuse(block.Error() ? ReadFailure(fileName_, block.Error()) : Failure{"ZIP format"});
     return false;
   };
   const std::optional<Directory> directory = ReadDirectoryPosition(block, blockSize);

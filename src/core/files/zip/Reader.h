@@ -40,7 +40,7 @@ class Reader {
   platform::ReadableFile& File() { return *file_; }
 
  private:
-  void Refuse(std::string text);
+  void Refuse(Failure failure);
   bool ReadDirectory(std::uint64_t blockSize);
 
   std::string fileName_;
@@ -49,8 +49,5 @@ class Reader {
   std::vector<Entry> entries_;
   std::optional<Failure> refused_;
 };
-
-// "Cannot read" + the archive's name + the system's reason.
-std::string ReadFailureText(const std::string& fileName, const std::error_code& error);
 
 }  // namespace files::zip
