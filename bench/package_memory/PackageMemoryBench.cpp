@@ -61,7 +61,7 @@ int Install(const std::string& apiBase, const std::string& folder) {
   testsupport::RecordingUi ui;
   session::Session session;
   session::RunContext context{session, ui, folder};
-  api::TApiQuorvel api{[apiBase] { return apiBase; }, api::HttpSettings{}};
+  api::TApiQuorvel api{session.Log(), [apiBase] { return apiBase; }, api::HttpSettings{}};
   const auto start = std::chrono::steady_clock::now();
   const bool done = files::BaixaPacote(context, api, kPackage, kPackage, folder + "sistema");
   const double seconds = bench::SecondsSince(start);

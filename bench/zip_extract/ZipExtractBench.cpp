@@ -20,7 +20,8 @@
 #include "RecordingUi.h"
 #include "TempDir.h"
 #include "files/Descompacta.h"
-#include "files/ZipRead.h"
+#include "files/zip/Reader.h"
+#include "platform/FileSystem.h"
 #include "session/RunContext.h"
 
 namespace {
@@ -193,11 +194,11 @@ int RunBench() {
   int deflated = 0;
   int stored = 0;
   {
-    testsupport::RecordingUi ui;
-    const files::TZipRead zip(package, ui);
-    for (int i = 0; i < zip.Count(); ++i) {
+    const files::zip::Reader zip(platform::FileSystem::Default(), package);
+    if (zip.Refused()) throw std::runtime_error(zip.Refused()->text);
+    for (std::size_t i = 0; i < zip.Count(); ++i) {
       // Method 8 is deflate, 0 stored.
-      ++(zip.Entry(i).zzipMethod == 8 ? deflated : stored);
+      ++(zip.At(i).method == 8 ? deflated : stored);
     }
   }
   std::cout << "package:    " << kFiles << " files in " << bench::Mib(made.bytes) << " ("

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FaultyFileSystem.h"
 #include "RecordingUi.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
@@ -19,6 +22,25 @@ using testsupport::WriteFile;
 
 std::string Line(const std::string& name) {
   return "Descompactando o arquivo " + name + " ... Aguarde ... ";
+}
+
+// The lines before, then the seven that say the package was not installed and is kept.
+Strings NotInstalled(Strings lines) {
+  for (const char* line :
+       {" ", " ", "ARQUIVO ABERTO. NÃO FOI POSSÍVEL ATUALIZAR:", " ", "Pacote.zip", " ", " "}) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every path below root, temporary files included.
+Strings Tree(const std::string& root) {
+  Strings paths;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    paths.push_back(e.path().string().substr(root.size()));
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 class DescompactaArquivoTest : public ::testing::Test {
@@ -38,18 +60,37 @@ TEST_F(DescompactaArquivoTest, ReportsEveryEntryInDirectoryOrderAndDeletesThePac
   testsupport::ZipBuilder zip;
   zip.Add({.name = "Quorvel", .data = "programa"})
       .Add({.name = "pasta/", .method = 0})
-      .Add({.name = "pasta/defeito.bin", .data = "x", .crc = 7})
+      .Add({.name = "pasta/a.bin", .data = "x"})
       .Add({.name = "pasta/b.txt", .data = "b", .method = 0});
   WriteFile(package, zip.Build());
   const std::string destino = dir.Path() + "novo/destino";
   EXPECT_TRUE(Run(destino));
-  // The line follows each entry, whether it was written or failed.
-  EXPECT_EQ(ui.lines, (Strings{Line("Quorvel"), Line("pasta/defeito.bin"), Line("pasta/b.txt")}));
-  EXPECT_EQ(ui.BoxTexts(), (Strings{"CRC: pasta/defeito.bin"}));
+  EXPECT_EQ(ui.lines, (Strings{Line("Quorvel"), Line("pasta/a.bin"), Line("pasta/b.txt")}));
+  EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(ReadFile(destino + "/Quorvel"), "programa");
+  EXPECT_EQ(ReadFile(destino + "/pasta/a.bin"), "x");
   EXPECT_EQ(ReadFile(destino + "/pasta/b.txt"), "b");
-  EXPECT_FALSE(std::filesystem::exists(destino + "/pasta/defeito.bin"));
   EXPECT_FALSE(std::filesystem::exists(package));
+}
+
+TEST_F(DescompactaArquivoTest, FailedEntryInstallsNothingAndKeepsThePackage) {
+  // Once the step went on, installed the rest, deleted the package and reported success.
+  const std::string destino = dir.Path() + "destino/";
+  std::filesystem::create_directory(destino);
+  WriteFile(destino + "Quorvel", "versão anterior");
+  testsupport::ZipBuilder zip;
+  zip.Add({.name = "Quorvel", .data = "programa"})
+      .Add({.name = "pasta/defeito.bin", .data = "x", .crc = 7})
+      .Add({.name = "pasta/b.txt", .data = "b", .method = 0});
+  WriteFile(package, zip.Build());
+  EXPECT_FALSE(Run(destino));
+  // The line follows each entry tried, the failed one too.
+  EXPECT_EQ(ui.lines,
+            NotInstalled({Line("Quorvel"), Line("pasta/defeito.bin"), "CRC: pasta/defeito.bin"}));
+  EXPECT_EQ(ui.BoxTexts(), (Strings{"CRC: pasta/defeito.bin"}));
+  EXPECT_EQ(ReadFile(destino + "Quorvel"), "versão anterior");
+  EXPECT_EQ(Tree(destino), (Strings{"Quorvel", "pasta"}));
+  EXPECT_TRUE(std::filesystem::exists(package));
 }
 
 TEST_F(DescompactaArquivoTest, SecondRunOfTheSamePackageWritesNothing) {
@@ -82,30 +123,56 @@ TEST_F(DescompactaArquivoTest, SecondRunOfTheSamePackageWritesNothing) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(DescompactaArquivoTest, PackageThatIsNoArchiveIsReportedAndDeleted) {
+TEST_F(DescompactaArquivoTest, PackageThatCannotBeReadIsReportedAndKept) {
   const struct {
     const char* what;
-    std::string content;
-    Strings boxes;
+    std::optional<std::string> content;
+    std::string failure;
   } cases[] = {
-      {"no archive", "<html>erro do servidor</html>", {"No ZIP found"}},
-      {"damaged archive", std::string("PK\x03\x04", 4) + std::string(40, 'x'), {"ZIP format"}},
+      {"no archive", "<html>erro do servidor</html>", "No ZIP found"},
+      {"damaged archive", std::string("PK\x03\x04", 4) + std::string(40, 'x'), "ZIP format"},
+      {"missing", std::nullopt, "Cannot read Pacote.zip: No such file or directory"},
   };
   for (const auto& c : cases) {
     ui.boxes.clear();
-    WriteFile(package, c.content);
-    EXPECT_TRUE(Run(dir.Path() + "destino")) << c.what;
-    EXPECT_EQ(ui.BoxTexts(), c.boxes) << c.what;
-    EXPECT_TRUE(ui.lines.empty()) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(package)) << c.what;
+    ui.lines.clear();
+    std::filesystem::remove(package);
+    if (c.content) WriteFile(package, *c.content);
+    EXPECT_FALSE(Run(dir.Path() + "destino")) << c.what;
+    EXPECT_EQ(ui.BoxTexts(), Strings{c.failure}) << c.what;
+    EXPECT_EQ(ui.lines, NotInstalled({c.failure})) << c.what;
+    EXPECT_EQ(std::filesystem::exists(package), c.content.has_value()) << c.what;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "destino")) << c.what;
   }
 }
 
-TEST_F(DescompactaArquivoTest, MissingPackageExtractsNothing) {
-  EXPECT_TRUE(Run(dir.Path() + "destino"));
-  EXPECT_TRUE(ui.lines.empty());
-  EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "destino"));
+TEST_F(DescompactaArquivoTest, FailureWhileMovingIntoPlaceNamesWhatWasAndWasNotReplaced) {
+  testsupport::FaultyFileSystem faulty;
+  session::Session faultySession{faulty};
+  session::RunContext faultyContext{faultySession, ui, dir.Path()};
+  const std::string destino = dir.Path() + "destino/";
+  std::filesystem::create_directory(destino);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    WriteFile(destino + name, "anterior");
+  // Held by another program, only found when its turn to be replaced comes.
+  faulty.inUse = {destino + "b.txt"};
+  testsupport::ZipBuilder zip;
+  zip.Add({.name = "a.txt", .data = "novo a"})
+      .Add({.name = "b.txt", .data = "novo b"})
+      .Add({.name = "c.txt", .data = "novo c"});
+  WriteFile(package, zip.Build());
+  EXPECT_FALSE(files::DescompactaArquivo(faultyContext, package, destino));
+  const std::string inUse = "File B.TXT is still in use.\r\rPlease Close it for update.";
+  // The operator gave up at the in-use box; it is not shown a second time.
+  EXPECT_EQ(ui.BoxTexts(), Strings{inUse});
+  EXPECT_EQ(ui.lines, NotInstalled({Line("a.txt"), Line("b.txt"), Line("c.txt"), inUse,
+                                    "Arquivos substituídos:", "a.txt",
+                                    "Arquivos não substituídos:", "b.txt", "c.txt"}));
+  EXPECT_EQ(ReadFile(destino + "a.txt"), "novo a");
+  EXPECT_EQ(ReadFile(destino + "b.txt"), "anterior");
+  EXPECT_EQ(ReadFile(destino + "c.txt"), "anterior");
+  EXPECT_EQ(Tree(destino), (Strings{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_TRUE(std::filesystem::exists(package));
 }
 
 TEST_F(DescompactaArquivoTest, ErrorOnTheWayKeepsThePackage) {
@@ -113,8 +180,9 @@ TEST_F(DescompactaArquivoTest, ErrorOnTheWayKeepsThePackage) {
   const std::string destino = dir.Path() + "destino";
   WriteFile(destino, "um arquivo com o nome da pasta");
   EXPECT_FALSE(Run(destino));
-  EXPECT_EQ(ui.lines, (Strings{" ", " ", "ARQUIVO ABERTO. NÃO FOI POSSÍVEL ATUALIZAR:", " ",
-                               "Pacote.zip", " ", " "}));
+  const std::string failure = "Cannot write " + destino + ": File exists";
+  EXPECT_EQ(ui.BoxTexts(), Strings{failure});
+  EXPECT_EQ(ui.lines, NotInstalled({failure}));
   EXPECT_TRUE(std::filesystem::exists(package));
   EXPECT_EQ(ReadFile(destino), "um arquivo com o nome da pasta");
 }

@@ -6,13 +6,16 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "RecordingUi.h"
+#include "FaultyFileSystem.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
-#include "files/ZipRead.h"
+#include "files/zip/Extraction.h"
+#include "files/zip/Reader.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -46,83 +49,102 @@ struct Package {
   const std::string target = dest + "pasta/Relatório.bin";
 };
 
-TEST(UnZipFileInUse, TargetThatCannotBeReplacedAsksAgainUntilTheOperatorGivesUp) {
-  const struct {
-    const char* what;
-    std::function<void(const Package&)> block;
-    bool asRootToo;
-  } blockers[] = {
-      {"a folder where the file goes",
-       [](const Package& s) {
-         std::filesystem::create_directory(s.target);
-         WriteFile(s.target + "/dentro.txt", "x");
-       },
-       true},
-      {"a read-only folder",
-       [](const Package& s) {
-         WriteFile(s.target, "versão anterior");
-         ::chmod((s.dest + "pasta").c_str(), 0555);
-       },
-       false},
-  };
-  for (const auto& b : blockers) {
-    if (!b.asRootToo && ::geteuid() == 0) continue;  // root writes into read-only folders
-    for (int retries : {0, 2}) {
-      Package s;
-      b.block(s);
-      const Strings before = Tree(s.dest);
-      testsupport::RecordingUi ui;
-      ui.retries = retries;
-      files::TZipRead zip(s.package, ui);
-      EXPECT_FALSE(zip.UnZipFile(0, s.dest)) << b.what;
-      ASSERT_EQ(ui.boxes.size(), static_cast<std::size_t>(retries + 1)) << b.what;
-      for (const auto& box : ui.boxes) {
-        EXPECT_EQ(box.kind, testsupport::RecordingUi::Box::Kind::Retry) << b.what;
-        EXPECT_EQ(box.text, kInUse) << b.what;
-      }
-      EXPECT_EQ(Tree(s.dest), before) << b.what;
-    }
+// Installs every entry of package below dest through files; the failure, if any.
+std::optional<files::zip::Failure> Install(platform::FileSystem& files, const Package& s,
+                                           const files::zip::RetryQuestion& retry) {
+  files::zip::Reader reader(files, s.package);
+  if (reader.Refused()) return reader.Refused();
+  files::zip::Extraction extraction(files, reader, s.dest, retry);
+  for (std::size_t i = 0; i < reader.Count(); ++i) {
+    if (std::optional<files::zip::Failure> failure = extraction.Stage(i)) return failure;
+  }
+  return extraction.Commit();
+}
+
+TEST(DescompactaInUse, TargetInUseAsksAgainUntilTheOperatorGivesUp) {
+  for (int retries : {0, 2}) {
+    Package s;
+    WriteFile(s.target, "versão anterior");
+    testsupport::FaultyFileSystem files;
+    files.inUse = {s.target};
+    Strings asked;
+    const std::optional<files::zip::Failure> failure =
+        Install(files, s, [&](const std::string& text, int attempt) {
+          asked.push_back(text);
+          EXPECT_EQ(attempt, static_cast<int>(asked.size()));
+          return attempt <= retries;
+        });
+    ASSERT_TRUE(failure) << retries;
+    EXPECT_EQ(failure->text, kInUse) << retries;
+    // The operator has seen it and gave up; it is not shown again.
+    EXPECT_TRUE(failure->alreadyShown) << retries;
+    EXPECT_EQ(asked, Strings(static_cast<std::size_t>(retries + 1), kInUse)) << retries;
+    EXPECT_EQ(ReadFile(s.target), "versão anterior") << retries;
+    EXPECT_EQ(Tree(s.dest), (Strings{"pasta", "pasta/Relatório.bin"})) << retries;
   }
 }
 
-// Lets the operator clear the way while the in-use box is up.
-class ClearingUi final : public session::UiPort {
- public:
-  explicit ClearingUi(std::function<void()> clear) : clear_(std::move(clear)) {}
-  void AppendLine(const std::string&) override {}
-  void ClearLines() override {}
-  void ShowPercent(int) override {}
-  void Warning(const std::string& text) override { texts.push_back(text); }
-  bool Confirm(const std::string& text) override {
-    texts.push_back(text);
-    return false;
-  }
-  void Error(const std::string& text) override { texts.push_back(text); }
-  bool RetryAfterError(const std::string& text, int attempt) override {
-    texts.push_back(text);
-    if (attempt == 2) clear_();
-    return attempt <= 2;
-  }
-  void SetRunControlsEnabled(bool) override {}
-  void ProcessEvents() override {}
-  void Terminate() override {}
-
-  Strings texts;
-
- private:
-  std::function<void()> clear_;
-};
-
-TEST(UnZipFileInUse, FileIsWrittenOnceTheOperatorClearedTheWay) {
+TEST(DescompactaInUse, FileIsWrittenOnceTheOperatorClosedIt) {
   Package s;
-  std::filesystem::create_directory(s.target);
-  WriteFile(s.target + "/dentro.txt", "x");
-  ClearingUi ui([&] { std::filesystem::remove_all(s.target); });
-  files::TZipRead zip(s.package, ui);
-  EXPECT_TRUE(zip.UnZipFile(0, s.dest));
-  EXPECT_EQ(ui.texts, (Strings{kInUse, kInUse}));
+  WriteFile(s.target, "versão anterior");
+  testsupport::FaultyFileSystem files;
+  files.inUse = {s.target};
+  Strings asked;
+  const std::optional<files::zip::Failure> failure =
+      Install(files, s, [&](const std::string& text, int attempt) {
+        asked.push_back(text);
+        if (attempt == 2) files.inUse.clear();
+        return true;
+      });
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(asked, (Strings{kInUse, kInUse}));
   EXPECT_EQ(ReadFile(s.target), "versão nova");
   EXPECT_EQ(Tree(s.dest), (Strings{"pasta", "pasta/Relatório.bin"}));
+}
+
+// Once a read-only folder brought the in-use box, which cannot be answered: nothing holds the
+// file. A permission error is reported as one, without asking.
+TEST(DescompactaInUse, ReadOnlyFolderOrFileIsAPermissionErrorWithoutAsking) {
+  const struct {
+    const char* what;
+    std::function<void(const Package&, testsupport::FaultyFileSystem&)> block;
+    std::string failure;
+  } cases[] = {
+      {"a read-only folder (mode)",
+       [](const Package& s, testsupport::FaultyFileSystem&) {
+         ::chmod((s.dest + "pasta").c_str(), 0555);
+       },
+       "Cannot write pasta/Relatório.bin: Permission denied"},
+      {"a read-only folder",
+       [](const Package& s, testsupport::FaultyFileSystem& files) {
+         files.readOnly = {s.dest + "pasta"};
+       },
+       "Cannot replace pasta/Relatório.bin: Permission denied"},
+      {"a read-only file",
+       [](const Package& s, testsupport::FaultyFileSystem& files) { files.readOnly = {s.target}; },
+       "Cannot replace pasta/Relatório.bin: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    Package s;
+    WriteFile(s.target, "versão anterior");
+    testsupport::FaultyFileSystem files;
+    c.block(s, files);
+    // Root writes into folders whatever their mode says.
+    if (files.readOnly.empty() && ::geteuid() == 0) continue;
+    Strings asked;
+    const std::optional<files::zip::Failure> failure =
+        Install(files, s, [&](const std::string& text, int) {
+          asked.push_back(text);
+          return true;
+        });
+    ::chmod((s.dest + "pasta").c_str(), 0755);
+    ASSERT_TRUE(failure) << c.what;
+    EXPECT_EQ(failure->text, c.failure) << c.what;
+    EXPECT_FALSE(failure->alreadyShown) << c.what;
+    EXPECT_TRUE(asked.empty()) << c.what;
+    EXPECT_EQ(ReadFile(s.target), "versão anterior") << c.what;
+    EXPECT_EQ(Tree(s.dest), (Strings{"pasta", "pasta/Relatório.bin"})) << c.what;
+  }
 }
 
 // Sets a file size limit for this process and restores the former one.
@@ -148,21 +170,23 @@ class FileSizeLimit {
   void (*formerHandler_)(int) = SIG_DFL;
 };
 
-TEST(UnZipFileBomb, InflatingStopsAtTheDeclaredSize) {
+TEST(DescompactaBomb, InflatingStopsAtTheDeclaredSize) {
   testsupport::TempDir dir;
   const std::string package = dir.Path() + "bomba.zip";
   testsupport::ZipBuilder zip;
   zip.Add({.name = "bomba.bin", .data = std::string(64 << 20, '\0'), .fullSize = 4096});
   WriteFile(package, zip.Build());
-  testsupport::RecordingUi ui;
-  files::TZipRead reader(package, ui);
-  ASSERT_EQ(reader.Count(), 1);
-  // Writing past the declared size would hit the limit and fail as a write error, without
-  // the CRC box; stopping there gives the box.
+  platform::FileSystem& files = platform::FileSystem::Default();
+  files::zip::Reader reader(files, package);
+  ASSERT_EQ(reader.Count(), 1u);
+  files::zip::Extraction extraction(files, reader, dir.Path(),
+                                    [](const std::string&, int) { return false; });
+  // Writing past the declared size would hit the limit and fail as a write error, not as a
+  // CRC failure; stopping there gives the CRC failure.
   FileSizeLimit limit(1 << 20);
-  EXPECT_FALSE(reader.UnZipFile(0, dir.Path()));
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text, "CRC: bomba.bin");
+  const std::optional<files::zip::Failure> failure = extraction.Stage(0);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->text, "CRC: bomba.bin");
   EXPECT_EQ(Tree(dir.Path()), (Strings{"bomba.zip"}));
 }
 

@@ -41,22 +41,34 @@ TEST(Descompacta, UnpacksWhatTheZipToolMade) {
     ASSERT_EQ(::utimensat(AT_FDCWD, (source + name).c_str(), times, 0), 0);
   }
   const std::string package = dir.Path() + "pacote.zip";
-  ASSERT_EQ(std::system(("cd '" + source + "' && zip -q -r '" + package + "' .").c_str()), 0);
-
-  testsupport::RecordingUi ui;
-  session::Session session;
-  session::RunContext context{session, ui, dir.Path()};
-  const std::string destino = dir.Path() + "destino/";
-  EXPECT_TRUE(files::DescompactaArquivo(context, package, destino));
-  EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(ui.lines.size(), files.size());
-  for (const auto& [name, content] : files) {
-    EXPECT_EQ(ReadFile(destino + name), content) << name;
-    struct stat st {};
-    ASSERT_EQ(::stat((destino + name).c_str(), &st), 0) << name;
-    EXPECT_EQ(st.st_mtim.tv_sec, when) << name;
+  // Written to a pipe, the tool cannot go back to the local headers: their sizes follow the
+  // data in descriptors. Forced ZIP64 gives every entry its ZIP64 extra fields.
+  const struct {
+    const char* what;
+    std::string command;
+  } tools[] = {
+      {"to a file", "zip -q -r '" + package + "' ."},
+      {"to a pipe", "zip -q -r - . | cat > '" + package + "'"},
+      {"forced ZIP64", "zip -q -r -fz '" + package + "' ."},
+  };
+  for (const auto& tool : tools) {
+    ASSERT_EQ(std::system(("cd '" + source + "' && " + tool.command).c_str()), 0) << tool.what;
+    testsupport::RecordingUi ui;
+    session::Session session;
+    session::RunContext context{session, ui, dir.Path()};
+    const std::string destino = dir.Path() + "destino/";
+    std::filesystem::remove_all(destino);
+    EXPECT_TRUE(files::DescompactaArquivo(context, package, destino)) << tool.what;
+    EXPECT_TRUE(ui.boxes.empty()) << tool.what;
+    EXPECT_EQ(ui.lines.size(), files.size()) << tool.what;
+    for (const auto& [name, content] : files) {
+      EXPECT_EQ(ReadFile(destino + name), content) << tool.what << ": " << name;
+      struct stat st {};
+      ASSERT_EQ(::stat((destino + name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mtim.tv_sec, when) << tool.what << ": " << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(package)) << tool.what;
   }
-  EXPECT_FALSE(std::filesystem::exists(package));
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "RecordingUi.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
-#include "files/ZipRead.h"
+#include "files/zip/Extraction.h"
+#include "files/zip/Reader.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -51,20 +53,37 @@ std::string Sample(std::size_t size) {
   return data;
 }
 
-class UnZipFileTest : public ::testing::Test {
+class DescompactaExtraction : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(dest); }
 
-  files::TZipRead& Open(ZipBuilder& zip) {
+  files::zip::Reader& Open(ZipBuilder& zip) {
     WriteFile(package, zip.Build());
-    reader = std::make_unique<files::TZipRead>(package, ui);
+    reader.reset();
+    reader = std::make_unique<files::zip::Reader>(files, package);
     return *reader;
   }
 
-  files::TZipRead& Open(const ZipEntryFields& entry) {
+  files::zip::Reader& Open(const ZipEntryFields& entry) {
     ZipBuilder zip;
     zip.Add(entry);
     return Open(zip);
+  }
+
+  // Installs every entry of the open archive below folder; the failure text, empty when
+  // none.
+  std::string Extract(const std::string& folder) {
+    files::zip::Extraction extraction(files, *reader, folder, [&](const std::string& text, int) {
+      asked.push_back(text);
+      return false;
+    });
+    for (std::size_t i = 0; i < reader->Count(); ++i) {
+      if (const std::optional<files::zip::Failure> failure = extraction.Stage(i)) {
+        return failure->text;
+      }
+    }
+    const std::optional<files::zip::Failure> failure = extraction.Commit();
+    return failure ? failure->text : "";
   }
 
   // Every path below the test's folder but the package, so a stray write shows.
@@ -78,13 +97,14 @@ class UnZipFileTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  testsupport::RecordingUi ui;
+  platform::FileSystem& files = platform::FileSystem::Default();
   const std::string package = dir.Path() + "pacote.zip";
   const std::string dest = dir.Path() + "destino/";
-  std::unique_ptr<files::TZipRead> reader;
+  std::unique_ptr<files::zip::Reader> reader;
+  Strings asked;
 };
 
-TEST_F(UnZipFileTest, WritesStoredAndDeflatedEntriesWithTheirTime) {
+TEST_F(DescompactaExtraction, WritesStoredAndDeflatedEntriesWithTheirTime) {
   const struct {
     const char* what;
     std::string data;
@@ -98,10 +118,10 @@ TEST_F(UnZipFileTest, WritesStoredAndDeflatedEntriesWithTheirTime) {
       {"deflated, several chunks", Sample(3 * 1024 * 1024 + 17), 8},
   };
   for (const auto& c : cases) {
-    files::TZipRead& zip =
+    files::zip::Reader& zip =
         Open({.name = "pasta/sub/arquivo.bin", .data = c.data, .method = c.method});
-    ASSERT_EQ(zip.Count(), 1) << c.what;
-    EXPECT_TRUE(zip.UnZipFile(0, dest)) << c.what;
+    ASSERT_EQ(zip.Count(), 1u) << c.what;
+    EXPECT_EQ(Extract(dest), "") << c.what;
     const std::string target = dest + "pasta/sub/arquivo.bin";
     // Before reading it, which may move its access time.
     const struct stat st = StatOf(target);
@@ -111,31 +131,32 @@ TEST_F(UnZipFileTest, WritesStoredAndDeflatedEntriesWithTheirTime) {
     EXPECT_EQ(ReadFile(target), c.data) << c.what;
     std::filesystem::remove(target);
   }
-  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(asked.empty());
   EXPECT_EQ(Tree(), (Strings{"destino", "destino/pasta", "destino/pasta/sub"}));
 }
 
-TEST_F(UnZipFileTest, FolderEntriesAndWindowsSeparatorsMakeSubfolders) {
+TEST_F(DescompactaExtraction, FolderEntriesAndWindowsSeparatorsMakeSubfolders) {
   ZipBuilder zip;
   zip.Add({.name = "pasta/", .method = 0})
       .Add({.name = "pasta/a.txt", .data = "a"})
       .Add({.name = "win\\sub\\b.txt", .data = "b"});
-  files::TZipRead& reader = Open(zip);
-  ASSERT_EQ(reader.Count(), 2);
-  EXPECT_TRUE(reader.UnZipFile(0, dest.substr(0, dest.size() - 1)));
-  EXPECT_TRUE(reader.UnZipFile(1, dest));
+  ASSERT_EQ(Open(zip).Count(), 2u);
+  // The destination is named with or without its trailing separator.
+  EXPECT_EQ(Extract(dest.substr(0, dest.size() - 1)), "");
   EXPECT_EQ(ReadFile(dest + "pasta/a.txt"), "a");
   EXPECT_EQ(ReadFile(dest + "win/sub/b.txt"), "b");
 }
 
-TEST_F(UnZipFileTest, LongNameIsWrittenUnderItsFirst118Bytes) {
-  const std::string name = std::string(60, 'p') + "/" + std::string(69, 'a');
-  files::TZipRead& zip = Open({.name = name, .data = "longo"});
-  EXPECT_TRUE(zip.UnZipFile(0, dest));
-  EXPECT_EQ(ReadFile(dest + name.substr(0, 118)), "longo");
+TEST_F(DescompactaExtraction, LongNamesAreWrittenWhole) {
+  // Names longer than 118 bytes were once cut there, landing elsewhere.
+  const std::string name = std::string(117, 'L') + "/" + std::string(130, 'a');
+  Open({.name = name, .data = "longo"});
+  EXPECT_EQ(Extract(dest), "");
+  EXPECT_EQ(ReadFile(dest + name), "longo");
+  EXPECT_EQ(Tree(), (Strings{"destino", "destino/" + name.substr(0, 117), "destino/" + name}));
 }
 
-TEST_F(UnZipFileTest, ExistingTargetIsKeptOnlyWithTheEntrysSizeAndTime) {
+TEST_F(DescompactaExtraction, ExistingTargetIsKeptOnlyWithTheEntrysSizeAndTime) {
   const std::time_t entry = EntryTime();
   const struct {
     const char* what;
@@ -154,19 +175,19 @@ TEST_F(UnZipFileTest, ExistingTargetIsKeptOnlyWithTheEntrysSizeAndTime) {
     ::chmod(target.c_str(), 0755);
     const struct timespec times[2] = {{c.formerTime, 0}, {c.formerTime, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
-    files::TZipRead& zip = Open({.name = "a.txt", .data = "novo!!"});
-    EXPECT_TRUE(zip.UnZipFile(0, dest)) << c.what;
+    Open({.name = "a.txt", .data = "novo!!"});
+    EXPECT_EQ(Extract(dest), "") << c.what;
     EXPECT_EQ(ReadFile(target), c.replaced ? "novo!!" : c.former) << c.what;
     const struct stat st = StatOf(target);
     EXPECT_EQ(st.st_mtim.tv_sec, c.replaced ? entry : c.formerTime) << c.what;
     // A replaced file keeps its permissions: an installed program stays executable.
     EXPECT_EQ(st.st_mode & 0777, 0755u) << c.what;
   }
-  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(asked.empty());
   EXPECT_EQ(Tree(), (Strings{"destino", "destino/a.txt"}));
 }
 
-TEST_F(UnZipFileTest, BadDataKeepTheFormerFile) {
+TEST_F(DescompactaExtraction, BadDataKeepEveryFormerFile) {
   const std::string data = Sample(100000);
   const std::string deflated = testsupport::Deflate(data);
   const struct {
@@ -181,62 +202,88 @@ TEST_F(UnZipFileTest, BadDataKeepTheFormerFile) {
        {.name = "a.bin", .data = data, .payload = std::string(500, '\xff')}},
       {"declares less than it inflates to", {.name = "a.bin", .data = data, .fullSize = 1000}},
       {"declares more than it inflates to", {.name = "a.bin", .data = data, .fullSize = 100001}},
-      {"declares 4 GiB", {.name = "a.bin", .data = data, .fullSize = 0xffffffff}},
+      {"declares 4 GiB", {.name = "a.bin", .data = data, .fullSize = 0xfffffff0}},
   };
-  const std::string target = dest + "a.bin";
   for (const auto& c : cases) {
-    ui.boxes.clear();
-    WriteFile(target, "versão anterior");
-    files::TZipRead& zip = Open(c.entry);
-    ASSERT_EQ(zip.Count(), 1) << c.what;
-    EXPECT_FALSE(zip.UnZipFile(0, dest)) << c.what;
-    EXPECT_EQ(ui.BoxTexts(), (Strings{"CRC: a.bin"})) << c.what;
-    EXPECT_EQ(ReadFile(target), "versão anterior") << c.what;
-    EXPECT_EQ(Tree(), (Strings{"destino", "destino/a.bin"})) << c.what;
+    WriteFile(dest + "a.bin", "versão anterior");
+    WriteFile(dest + "z.txt", "z anterior");
+    // A good entry before the bad one is not installed either.
+    ZipBuilder zip;
+    zip.Add({.name = "z.txt", .data = "z novo"}).Add(c.entry);
+    ASSERT_EQ(Open(zip).Count(), 2u) << c.what;
+    EXPECT_EQ(Extract(dest), "CRC: a.bin") << c.what;
+    EXPECT_EQ(ReadFile(dest + "a.bin"), "versão anterior") << c.what;
+    EXPECT_EQ(ReadFile(dest + "z.txt"), "z anterior") << c.what;
+    EXPECT_EQ(Tree(), (Strings{"destino", "destino/a.bin", "destino/z.txt"})) << c.what;
   }
 }
 
-TEST_F(UnZipFileTest, NamesLeadingOutsideTheDestinationAreRefused) {
+TEST_F(DescompactaExtraction, NamesLeadingOutsideTheDestinationAreRefused) {
   const std::string outside = dir.Path() + "fora.txt";
   for (const std::string& name : {std::string("../fora.txt"), std::string("pasta/../../fora.txt"),
                                   std::string("..\\fora.txt"), outside, std::string("\\fora.txt"),
                                   std::string("C:fora.txt"), std::string("C:\\fora.txt")}) {
-    ui.boxes.clear();
-    files::TZipRead& zip = Open({.name = name, .data = "invasor"});
-    ASSERT_EQ(zip.Count(), 1) << name;
-    EXPECT_FALSE(zip.UnZipFile(0, dest)) << name;
-    EXPECT_EQ(ui.BoxTexts(), (Strings{"File " + zip.Entry(0).Name +
-                                      " would be written outside the destination folder."}))
+    files::zip::Reader& zip = Open({.name = name, .data = "invasor"});
+    ASSERT_EQ(zip.Count(), 1u) << name;
+    EXPECT_EQ(Extract(dest),
+              "File " + zip.At(0).name + " would be written outside the destination folder.")
         << name;
     EXPECT_EQ(Tree(), (Strings{"destino"})) << name;
   }
 }
 
-TEST_F(UnZipFileTest, ArgumentsOutsideTheRulesGiveFalse) {
-  files::TZipRead& zip = Open({.name = "a.txt", .data = "a"});
-  EXPECT_FALSE(zip.UnZipFile(-1, dest));
-  EXPECT_FALSE(zip.UnZipFile(1, dest));
-  EXPECT_FALSE(zip.UnZipFile(0, ""));
-  EXPECT_FALSE(zip.UnZipFile(0, dir.Path() + "nao-existe/"));
+TEST_F(DescompactaExtraction, DestinationThatIsNoFolderFailsTheEntry) {
+  Open({.name = "a.txt", .data = "a"});
   WriteFile(dir.Path() + "arquivo", "");
-  EXPECT_FALSE(zip.UnZipFile(0, dir.Path() + "arquivo"));
-  EXPECT_TRUE(ui.boxes.empty());
+  for (const std::string& folder : {dir.Path() + "nao-existe/", dir.Path() + "arquivo"}) {
+    EXPECT_EQ(Extract(folder), "Cannot write a.txt: Not a directory") << folder;
+  }
   EXPECT_EQ(Tree(), (Strings{"arquivo", "destino"}));
 }
 
-TEST_F(UnZipFileTest, FolderThatCannotBeMadeFailsTheEntryWithoutMessage) {
-  WriteFile(dest + "pasta", "um arquivo onde a pasta deveria estar");
-  files::TZipRead& zip = Open({.name = "pasta/a.txt", .data = "a"});
-  EXPECT_FALSE(zip.UnZipFile(0, dest));
-  EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(Tree(), (Strings{"destino", "destino/pasta"}));
+TEST_F(DescompactaExtraction, TargetsThatCannotBeWrittenAreReportedWithTheirReason) {
+  const struct {
+    const char* what;
+    std::string blocker;
+    std::string failure;
+    Strings tree;
+  } cases[] = {
+      {"a file where a folder goes",
+       "pasta",
+       "Cannot write pasta/a.txt: File exists",
+       {"destino", "destino/pasta", "destino/z.txt"}},
+      {"a folder where the file goes",
+       "pasta/a.txt/",
+       "Cannot replace pasta/a.txt: Is a directory",
+       {"destino", "destino/pasta", "destino/pasta/a.txt", "destino/z.txt"}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dest);
+    std::filesystem::create_directory(dest);
+    WriteFile(dest + "z.txt", "anterior");
+    if (c.blocker.back() == '/') {
+      std::filesystem::create_directories(dest + c.blocker);
+    } else {
+      WriteFile(dest + c.blocker, "bloqueio");
+    }
+    ZipBuilder zip;
+    zip.Add({.name = "z.txt", .data = "novo"}).Add({.name = "pasta/a.txt", .data = "a"});
+    Open(zip);
+    EXPECT_EQ(Extract(dest), c.failure) << c.what;
+    EXPECT_EQ(ReadFile(dest + "z.txt"), "anterior") << c.what;
+    EXPECT_EQ(Tree(), c.tree) << c.what;
+    EXPECT_TRUE(asked.empty()) << c.what;
+  }
 }
 
-TEST_F(UnZipFileTest, DateOutsideTheCalendarWritesTheFileButGivesFalse) {
-  files::TZipRead& zip =
-      Open({.name = "a.txt", .data = "a", .dosDate = testsupport::DosDate(2024, 0, 1)});
-  EXPECT_FALSE(zip.UnZipFile(0, dest));
+TEST_F(DescompactaExtraction, DateOutsideTheCalendarInstallsTheEntryWithoutItsTime) {
+  // Once the target was replaced and the entry still failed. The content is checked by its
+  // CRC-32; a date the entry cannot hold only leaves the file's time as it was written.
+  Open({.name = "a.txt", .data = "a", .dosDate = testsupport::DosDate(2024, 15, 1)});
+  const std::time_t before = std::time(nullptr);
+  EXPECT_EQ(Extract(dest), "");
   EXPECT_EQ(ReadFile(dest + "a.txt"), "a");
+  EXPECT_GE(StatOf(dest + "a.txt").st_mtim.tv_sec, before - 1);
 }
 
 }  // namespace

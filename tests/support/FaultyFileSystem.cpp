@@ -67,6 +67,10 @@ bool FaultyFileSystem::IsReadOnly(const std::string& path) const {
   });
 }
 
+bool FaultyFileSystem::IsInUse(const std::string& path) const {
+  return std::find(inUse.begin(), inUse.end(), path) != inUse.end();
+}
+
 std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenForRead(const std::string& path,
                                                                       std::error_code& error) {
   auto file = real_.OpenForRead(path, error);
@@ -120,11 +124,13 @@ bool FaultyFileSystem::CanExecute(const std::string& path) {
 std::error_code FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   if (failRename) return Fail(std::errc::io_error);
   if (IsReadOnly(to) || IsReadOnly(FolderOf(to))) return Fail(std::errc::permission_denied);
+  if (IsInUse(to)) return Fail(std::errc::device_or_resource_busy);
   return real_.Rename(from, to);
 }
 
 std::error_code FaultyFileSystem::Remove(const std::string& path) {
   if (IsReadOnly(FolderOf(path))) return Fail(std::errc::permission_denied);
+  if (IsInUse(path)) return Fail(std::errc::device_or_resource_busy);
   return real_.Remove(path);
 }
 

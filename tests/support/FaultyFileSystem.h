@@ -23,6 +23,9 @@ class FaultyFileSystem final : public platform::FileSystem {
   // Paths at or below these refuse to be created, written, renamed to or removed (EACCES),
   // and read as not writable.
   std::vector<std::string> readOnly;
+  // Files held open by another program, as Windows keeps a running program's file: renames
+  // over them and their removal fail with EBUSY.
+  std::vector<std::string> inUse;
 
   // What the faults refused, for tests that check a failure was really injected.
   int refused = 0;
@@ -54,6 +57,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   // Used by the files this object hands out.
   std::error_code Fail(std::errc code);
   bool IsReadOnly(const std::string& path) const;
+  bool IsInUse(const std::string& path) const;
 
  private:
   platform::FileSystem& real_ = platform::FileSystem::Default();

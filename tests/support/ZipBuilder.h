@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -33,6 +34,9 @@ struct ZipEntryFields {
   std::string localExtra{};
   std::string centralExtra{};
   std::string centralComment{};
+  // Zero bytes after the stored data, counted in the compressed size; WriteSparse leaves them
+  // as a hole in the file, so an archive of many GiB costs no disk.
+  std::uint64_t hole = 0;
 };
 
 // Where the parts of the last built archive lie, for tests that patch fields.
@@ -50,15 +54,26 @@ class ZipBuilder {
   // Bytes before the archive, as in a self-extracting program.
   ZipBuilder& Prefix(std::string bytes);
   ZipBuilder& Comment(std::string comment);
+  // ZIP64 records: every size and offset marked in the headers and given in the extra
+  // fields, the entry count and directory offset in the ZIP64 end record.
+  ZipBuilder& Zip64();
 
   std::string Build();
+  // Writes the archive to path, holes left unwritten.
+  void WriteSparse(const std::string& path);
   const ZipLayout& Layout() const { return layout_; }
 
  private:
+  // The archive without its holes; holes_ says where they go.
+  std::string Assemble();
+
   std::vector<ZipEntryFields> entries_;
   std::string prefix_;
   std::string comment_;
+  bool zip64_ = false;
   ZipLayout layout_;
+  // Where the holes of the last built archive begin, and how long they are.
+  std::vector<std::pair<std::size_t, std::uint64_t>> holes_;
 };
 
 // Raw deflate (no zlib header), as ZIP method 8 stores it.

@@ -5,8 +5,8 @@
 
 #include "ScopedEnv.h"
 #include "ZipBuilder.h"
-#include "files/ZipFormat.h"
-#include "files/ZipPath.h"
+#include "files/zip/DosTime.h"
+#include "files/zip/SafePath.h"
 
 namespace {
 

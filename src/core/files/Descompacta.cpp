@@ -1,10 +1,11 @@
 #include "files/Descompacta.h"
 
-#include <unistd.h>
+#include <exception>
+#include <optional>
+#include <vector>
 
-#include <filesystem>
-
-#include "files/ZipRead.h"
+#include "files/zip/Extraction.h"
+#include "files/zip/Reader.h"
 
 namespace files {
 namespace {
@@ -14,35 +15,67 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The lines that say the package was not installed and is kept.
+bool NotInstalled(session::RunContext& context, const std::string& AArquivo) {
+  for (const std::string& line :
+       {std::string(" "), std::string(" "),
+        std::string("ARQUIVO ABERTO. NÃO FOI POSSÍVEL ATUALIZAR:"), std::string(" "),
+        FileNameOf(AArquivo), std::string(" "), std::string(" ")}) {
+    context.Status(line);
+  }
+  return false;
+}
+
+void ListNames(session::RunContext& context, const std::string& heading,
+               const std::vector<std::string>& names) {
+  context.Status(heading);
+  for (const std::string& name : names)
+    context.Status(name);
+}
+
+// Shows what went wrong, unless the operator has just seen it, and keeps it in the status
+// lines, which reach the update log.
+bool Failed(session::RunContext& context, const zip::Failure& failure, const std::string& AArquivo,
+            const zip::Extraction* extraction = nullptr) {
+  if (!failure.alreadyShown) context.Ui().Error(failure.text);
+  context.Status(failure.text);
+  if (extraction != nullptr && !extraction->Replaced().empty()) {
+    ListNames(context, "Arquivos substituídos:", extraction->Replaced());
+    ListNames(context, "Arquivos não substituídos:", extraction->NotReplaced());
+  }
+  return NotInstalled(context, AArquivo);
+}
+
 }  // namespace
 
 bool DescompactaArquivo(session::RunContext& context, const std::string& AArquivo,
                         const std::string& ADestino) {
+  platform::FileSystem& files = context.Files();
   try {
     // A destination that cannot be made is an error of the step: the package stays for
     // another try instead of being deleted unpacked.
-    std::filesystem::create_directories(ADestino);
-    {
-      TZipRead zip(AArquivo, context.Ui());
-      zip.DeferReplacements();
-      for (int i = 0; i < zip.Count(); ++i) {
-        zip.UnZipFile(i, ADestino);
-        context.Status("Descompactando o arquivo " + zip.Entry(i).Name + " ... Aguarde ... ");
-      }
-      zip.ReplaceDeferred();
+    if (const std::error_code error = files.CreateFolders(ADestino)) {
+      return Failed(context, zip::WriteFailure(ADestino, error), AArquivo);
     }
-    // Unpacked is unpacked: a package that cannot be deleted now is deleted before its next
+    zip::Reader reader(files, AArquivo);
+    if (reader.Refused()) return Failed(context, *reader.Refused(), AArquivo);
+    zip::Extraction extraction(files, reader, ADestino, [&](const std::string& text, int attempt) {
+      return context.Ui().RetryAfterError(text, attempt);
+    });
+    for (std::size_t i = 0; i < reader.Count(); ++i) {
+      const std::optional<zip::Failure> failure = extraction.Stage(i);
+      context.Status("Descompactando o arquivo " + reader.At(i).name + " ... Aguarde ... ");
+      if (failure) return Failed(context, *failure, AArquivo);
+    }
+    if (const std::optional<zip::Failure> failure = extraction.Commit()) {
+      return Failed(context, *failure, AArquivo, &extraction);
+    }
+    // Installed is installed: a package that cannot be deleted now is deleted before its next
     // download, so the result of the deletion does not change the step's.
-    static_cast<void>(::unlink(AArquivo.c_str()));
+    static_cast<void>(files.Remove(AArquivo));
     return true;
   } catch (const std::exception&) {
-    for (const std::string& line :
-         {std::string(" "), std::string(" "),
-          std::string("ARQUIVO ABERTO. NÃO FOI POSSÍVEL ATUALIZAR:"), std::string(" "),
-          FileNameOf(AArquivo), std::string(" "), std::string(" ")}) {
-      context.Status(line);
-    }
-    return false;
+    return NotInstalled(context, AArquivo);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "files/ZipFormat.h"
+#include "files/zip/DosTime.h"
 
 namespace files::zip {
 

@@ -1,4 +1,4 @@
-#include "files/ZipPath.h"
+#include "files/zip/SafePath.h"
 
 namespace files::zip {
 namespace {

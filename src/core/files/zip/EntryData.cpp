@@ -1,4 +1,4 @@
-#include "files/ZipData.h"
+#include "files/zip/EntryData.h"
 
 #include <zlib.h>
 
@@ -8,8 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "files/ZipFile.h"
-#include "files/ZipFormat.h"
+#include "files/zip/Format.h"
 
 namespace files::zip {
 namespace {
@@ -37,18 +36,20 @@ class RawInflater {
 // Sums what passes through into the entry's size and CRC-32.
 class CheckedOutput {
  public:
-  CheckedOutput(const TZipEntry& entry, const ChunkWriter& write) : entry_(entry), write_(write) {}
+  CheckedOutput(const Entry& entry, const ChunkWriter& write, std::error_code& error)
+      : entry_(entry), write_(write), error_(error) {}
 
   // False when the data would pass the entry's size (result Bad) or writing failed.
   bool Put(const unsigned char* data, std::size_t size) {
-    if (total_ + size > entry_.zfullSize) {
+    if (size > entry_.size - total_) {
       result_ = DataResult::Bad;
       return false;
     }
     if (size == 0) return true;
     crc_ = crc32(crc_, data, static_cast<uInt>(size));
     total_ += size;
-    if (!write_(data, size)) {
+    error_ = write_(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (error_) {
       result_ = DataResult::WriteFailed;
       return false;
     }
@@ -57,24 +58,28 @@ class CheckedOutput {
 
   DataResult Result() const { return result_; }
   DataResult Final() const {
-    return total_ == entry_.zfullSize && crc_ == entry_.zcrc32 ? DataResult::Ok : DataResult::Bad;
+    return total_ == entry_.size && crc_ == entry_.crc ? DataResult::Ok : DataResult::Bad;
   }
 
  private:
-  const TZipEntry& entry_;
+  const Entry& entry_;
   const ChunkWriter& write_;
+  std::error_code& error_;
   std::uint64_t total_ = 0;
   uLong crc_ = crc32(0L, Z_NULL, 0);
   DataResult result_ = DataResult::Ok;
 };
 
-DataResult CopyStored(int archive, const TZipEntry& entry, CheckedOutput& out) {
-  std::vector<unsigned char> buffer(std::min<std::size_t>(kChunk, entry.zfullSize));
+DataResult CopyStored(platform::ReadableFile& archive, const Entry& entry, CheckedOutput& out,
+                      std::error_code& error) {
+  std::vector<unsigned char> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, entry.size)));
   std::uint64_t offset = entry.dataOffset;
-  std::uint64_t remaining = entry.zfullSize;
+  std::uint64_t remaining = entry.size;
   while (remaining > 0) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunk));
-    if (!ReadAt(archive, offset, buffer.data(), size)) return DataResult::ReadFailed;
+    error = archive.ReadAt(offset, buffer.data(), size);
+    if (error) return DataResult::ReadFailed;
     if (!out.Put(buffer.data(), size)) return out.Result();
     offset += size;
     remaining -= size;
@@ -82,17 +87,20 @@ DataResult CopyStored(int archive, const TZipEntry& entry, CheckedOutput& out) {
   return out.Final();
 }
 
-DataResult CopyDeflated(int archive, const TZipEntry& entry, CheckedOutput& out) {
-  std::vector<unsigned char> input(std::min<std::size_t>(kChunk, entry.zzipSize));
+DataResult CopyDeflated(platform::ReadableFile& archive, const Entry& entry, CheckedOutput& out,
+                        std::error_code& error) {
+  std::vector<unsigned char> input(
+      static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, entry.compressedSize)));
   std::vector<unsigned char> output(kChunk);
   RawInflater inflater;
   z_stream& z = inflater.Stream();
   std::uint64_t offset = entry.dataOffset;
-  std::uint64_t remaining = entry.zzipSize;
+  std::uint64_t remaining = entry.compressedSize;
   for (;;) {
     if (z.avail_in == 0 && remaining > 0) {
       const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunk));
-      if (!ReadAt(archive, offset, input.data(), size)) return DataResult::ReadFailed;
+      error = archive.ReadAt(offset, input.data(), size);
+      if (error) return DataResult::ReadFailed;
       z.next_in = input.data();
       z.avail_in = static_cast<uInt>(size);
       offset += size;
@@ -113,10 +121,12 @@ DataResult CopyDeflated(int archive, const TZipEntry& entry, CheckedOutput& out)
 
 }  // namespace
 
-DataResult CopyEntryData(int archive, const TZipEntry& entry, const ChunkWriter& write) {
-  CheckedOutput out(entry, write);
-  if (entry.zzipMethod == kStored) return CopyStored(archive, entry, out);
-  if (entry.zzipMethod == kDeflated) return CopyDeflated(archive, entry, out);
+DataResult CopyEntryData(platform::ReadableFile& archive, const Entry& entry,
+                         const ChunkWriter& write, std::error_code& error) {
+  error.clear();
+  CheckedOutput out(entry, write, error);
+  if (entry.method == kStored) return CopyStored(archive, entry, out, error);
+  if (entry.method == kDeflated) return CopyDeflated(archive, entry, out, error);
   return DataResult::Bad;
 }
 

@@ -1,0 +1,329 @@
+#include "files/zip/Reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_set>
+
+#include "files/zip/Format.h"
+#include "files/zip/SafePath.h"
+#include "platform/Charset.h"
+
+namespace files::zip {
+namespace {
+
+constexpr std::size_t kScanChunk = 64 * 1024;
+
+std::string FileNameOf(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// First position from start up to size - 5 that holds the local header signature, read a
+// chunk at a time so that a large file that is no archive costs no memory.
+std::optional<std::uint64_t> FindLocalHeader(platform::ReadableFile& file, std::uint64_t start,
+                                             std::uint64_t size, std::error_code& error) {
+  if (size < 5 || size - 5 < start) return std::nullopt;
+  const std::uint64_t last = size - 5;
+  std::vector<unsigned char> buffer(kScanChunk + 3);
+  for (std::uint64_t pos = start; pos <= last; pos += kScanChunk) {
+    // Three bytes more than the chunk, so a signature across its end is still seen.
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - pos, buffer.size()));
+    error = file.ReadAt(pos, buffer.data(), length);
+    if (error) return std::nullopt;
+    const auto positions =
+        static_cast<std::size_t>(std::min<std::uint64_t>(last - pos + 1, kScanChunk));
+    const unsigned char* from = buffer.data();
+    const unsigned char* const end = buffer.data() + positions;
+    while (from < end) {
+      const auto* hit = static_cast<const unsigned char*>(
+          std::memchr(from, 'P', static_cast<std::size_t>(end - from)));
+      if (hit == nullptr) break;
+      if (Le32(hit) == kLocalSignature)
+        return pos + static_cast<std::uint64_t>(hit - buffer.data());
+      from = hit + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// The end record's position in a block of blockSize bytes whose last tail bytes are given;
+// tried from blockSize - 22 backwards, at most 32 positions and none at or below the
+// block's start once more than one was tried.
+std::optional<std::uint64_t> FindEndRecord(const std::vector<unsigned char>& tail,
+                                           std::uint64_t blockSize) {
+  const std::uint64_t tailStart = blockSize - tail.size();
+  for (int back = 0; back < kEndSearchPositions; ++back) {
+    const std::uint64_t remaining = blockSize - static_cast<std::uint64_t>(back);
+    if (back > 0 && remaining <= kEndRecordSize) break;
+    const std::uint64_t pos = remaining - kEndRecordSize;
+    if (Le32(tail.data() + (pos - tailStart)) == kEndSignature) return pos;
+  }
+  return std::nullopt;
+}
+
+bool IsFolderName(const std::string& stored) {
+  return !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
+}
+
+std::string EntryName(std::string stored) {
+  std::replace(stored.begin(), stored.end(), '\\', '/');
+  return platform::FromLocale(stored);
+}
+
+// Where the directory lies, positions counted from the first local header.
+struct Directory {
+  std::uint64_t offset = 0;
+  // The records end here: at the ZIP64 end record, else at the end record.
+  std::uint64_t end = 0;
+  std::uint64_t total = 0;
+};
+
+// Reads at positions counted from the first local header; the first failure is kept.
+class Block {
+ public:
+  Block(platform::ReadableFile& file, std::uint64_t base) : file_(file), base_(base) {}
+
+  bool Read(std::uint64_t position, void* buffer, std::size_t size) {
+    if (!error_) error_ = file_.ReadAt(base_ + position, buffer, size);
+    return !error_;
+  }
+  const std::error_code& Error() const { return error_; }
+  std::uint64_t Base() const { return base_; }
+
+ private:
+  platform::ReadableFile& file_;
+  std::uint64_t base_;
+  std::error_code error_;
+};
+
+// The ZIP64 end record that a locator just before the end record leads to; the directory
+// as the end record says when there is no locator.
+std::optional<Directory> ReadZip64End(Block& block, std::uint64_t endPosition,
+                                      Directory directory) {
+  if (endPosition < kZip64LocatorSize) return directory;
+  std::array<unsigned char, kZip64LocatorSize> locator{};
+  if (!block.Read(endPosition - kZip64LocatorSize, locator.data(), locator.size())) {
+    return std::nullopt;
+  }
+  if (Le32(locator.data()) != kZip64LocatorSignature) return directory;
+  const std::uint64_t record = Le64(locator.data() + 8);
+  if (record > endPosition - kZip64LocatorSize ||
+      endPosition - kZip64LocatorSize - record < kZip64EndSize) {
+    return std::nullopt;
+  }
+  std::array<unsigned char, kZip64EndSize> end{};
+  if (!block.Read(record, end.data(), end.size()) || Le32(end.data()) != kZip64EndSignature) {
+    return std::nullopt;
+  }
+  return Directory{Le64(end.data() + 48), record, Le64(end.data() + 32)};
+}
+
+std::optional<Directory> ReadDirectoryPosition(Block& block, std::uint64_t blockSize) {
+  if (blockSize < kEndRecordSize) return std::nullopt;
+  const auto tailSize = static_cast<std::size_t>(
+      std::min<std::uint64_t>(blockSize, kEndRecordSize + kEndSearchPositions - 1));
+  std::vector<unsigned char> tail(tailSize);
+  if (!block.Read(blockSize - tailSize, tail.data(), tailSize)) return std::nullopt;
+  const std::optional<std::uint64_t> position = FindEndRecord(tail, blockSize);
+  if (!position) return std::nullopt;
+  const unsigned char* end = tail.data() + (*position - (blockSize - tailSize));
+  std::optional<Directory> directory =
+      ReadZip64End(block, *position, Directory{Le32(end + 16), *position, Le16(end + 10)});
+  // Every record takes 46 bytes at least: a count that cannot fit is no directory.
+  if (!directory || directory->offset > directory->end ||
+      (directory->end - directory->offset) / kCentralHeaderSize < directory->total) {
+    return std::nullopt;
+  }
+  return directory;
+}
+
+// The 64-bit values of a directory record's ZIP64 extra field, for each of its fields that
+// holds the marker, in their order: size, compressed size, local header offset.
+bool ReadZip64Extra(const std::string& extra, std::array<std::uint64_t*, 3> fields) {
+  std::size_t at = 0;
+  while (extra.size() - at >= 4) {
+    const auto* block = reinterpret_cast<const unsigned char*>(extra.data() + at);
+    const std::uint16_t id = Le16(block);
+    const std::size_t length = Le16(block + 2);
+    if (length > extra.size() - at - 4) return false;
+    if (id == kZip64ExtraId) {
+      std::size_t used = 0;
+      for (std::uint64_t* field : fields) {
+        if (*field != kZip64Marker32) continue;
+        if (length - used < 8) return false;
+        *field = Le64(block + 4 + used);
+        used += 8;
+      }
+      return true;
+    }
+    at += 4 + length;
+  }
+  return false;
+}
+
+enum class Record { Bad, Skipped, Usable };
+
+// The bytes of the archive that a record claims: its local header, name and extra field, and
+// for a usable entry its data.
+struct Span {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// Reads the directory record at record and its entry's local header, and steps record on.
+// The record lies before the directory's end; the local header, name and extra field, and a
+// usable entry's data, lie before the directory.
+Record ReadRecord(Block& block, const Directory& directory, std::uint64_t& record, Entry& entry,
+                  Span& span) {
+  std::array<unsigned char, kCentralHeaderSize> central{};
+  if (record > directory.end || directory.end - record < central.size() ||
+      !block.Read(record, central.data(), central.size()) ||
+      Le32(central.data()) != kCentralSignature) {
+    return Record::Bad;
+  }
+  const std::uint16_t centralNameLen = Le16(central.data() + 28);
+  const std::uint16_t centralExtraLen = Le16(central.data() + 30);
+  const std::uint16_t commentLen = Le16(central.data() + 32);
+  std::uint64_t size = Le32(central.data() + 24);
+  std::uint64_t compressedSize = Le32(central.data() + 20);
+  std::uint64_t header = Le32(central.data() + 42);
+  if (size == kZip64Marker32 || compressedSize == kZip64Marker32 || header == kZip64Marker32) {
+    const std::uint64_t at = record + kCentralHeaderSize + centralNameLen;
+    std::string extra(centralExtraLen, '\0');
+    if (at > directory.end || directory.end - at < extra.size() ||
+        !block.Read(at, extra.data(), extra.size()) ||
+        !ReadZip64Extra(extra, {&size, &compressedSize, &header})) {
+      return Record::Bad;
+    }
+  }
+
+  std::array<unsigned char, kLocalHeaderSize> local{};
+  if (header > directory.offset || directory.offset - header < local.size() ||
+      !block.Read(header, local.data(), local.size()) || Le32(local.data()) != kLocalSignature) {
+    return Record::Bad;
+  }
+  const std::uint16_t flags = Le16(local.data() + 6);
+  const std::uint16_t nameLen = Le16(local.data() + 26);
+  const std::uint16_t extraLen = Le16(local.data() + 28);
+  entry.method = Le16(local.data() + 8);
+  entry.dosTime = Le16(local.data() + 10);
+  entry.dosDate = Le16(local.data() + 12);
+  entry.crc = Le32(central.data() + 16);
+  entry.compressedSize = compressedSize;
+  entry.size = size;
+  // Writers that stream leave CRC and sizes to a descriptor after the data, and ZIP64 entries
+  // keep their sizes in the extra field: then the directory's values count.
+  if ((flags & kSizesDeferred) == 0) {
+    entry.crc = Le32(local.data() + 14);
+    const std::uint32_t localCompressed = Le32(local.data() + 18);
+    const std::uint32_t localSize = Le32(local.data() + 22);
+    if (localCompressed != kZip64Marker32 && localSize != kZip64Marker32) {
+      entry.compressedSize = localCompressed;
+      entry.size = localSize;
+    }
+  }
+  const std::uint64_t nameAt = header + kLocalHeaderSize;
+  entry.dataOffset = nameAt + nameLen + extraLen;
+  std::string stored(nameLen, '\0');
+  if (entry.dataOffset > directory.offset || !block.Read(nameAt, stored.data(), nameLen)) {
+    return Record::Bad;
+  }
+  // The record is taken to be as long as its entry's local name, not its own.
+  record += kCentralHeaderSize + nameLen + centralExtraLen + commentLen;
+  if (record > directory.end) return Record::Bad;
+
+  span = Span{header, entry.dataOffset};
+  if (entry.method != kStored && entry.method != kDeflated) return Record::Skipped;
+  if (IsFolderName(stored)) return Record::Skipped;
+  // A stored entry's data are as long as its uncompressed size.
+  const std::uint64_t dataLen = entry.method == kStored ? entry.size : entry.compressedSize;
+  if (dataLen > directory.offset - entry.dataOffset) return Record::Bad;
+  span.end = entry.dataOffset + dataLen;
+  entry.dataOffset += block.Base();
+  entry.name = EntryName(std::move(stored));
+  return Record::Usable;
+}
+
+// No two records may claim the same bytes: a directory whose records share data would have
+// one entry written many times over.
+bool SpansApart(std::vector<Span>& spans) {
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].begin < spans[i - 1].end) return false;
+  }
+  return true;
+}
+
+// Two entries for one target would leave it to the order of the directory which one stays.
+bool NamesUnique(const std::vector<Entry>& entries) {
+  std::unordered_set<std::string> targets;
+  targets.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    if (!targets.insert(SafeRelativePath(entry.name).value_or(entry.name)).second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Reader::Reader(platform::FileSystem& files, const std::string& path, std::uint64_t startOffset,
+               std::uint64_t size)
+    : fileName_(FileNameOf(path)) {
+  std::error_code error;
+  file_ = files.OpenForRead(path, error);
+  if (!file_) {
+    Refuse(ReadFailure(fileName_, error));
+    return;
+  }
+  // Never look past the end of the file, whatever size the caller gave.
+  if (size == 0 || size > file_->Size()) size = file_->Size();
+  const std::optional<std::uint64_t> start = FindLocalHeader(*file_, startOffset, size, error);
+  if (error) {
+    Refuse(ReadFailure(fileName_, error));
+    return;
+  }
+  if (!start) {
+    Refuse(Failure{"No ZIP found"});
+    return;
+  }
+  startOffset_ = *start;
+  ReadDirectory(size - startOffset_);
+}
+
+void Reader::Refuse(Failure failure) {
+  entries_.clear();
+  file_.reset();
+  refused_ = std::move(failure);
+}
+
+// Reads the directory of the block that starts at the first local header. Every offset and
+// length taken from the archive is checked against the block before it is used, so a
+// damaged or hostile archive is refused instead of read outside the file.
+bool Reader::ReadDirectory(std::uint64_t blockSize) {
+  Block block(*file_, startOffset_);
+  auto refuse = [&] {
+    Refuse(block.Error() ? ReadFailure(fileName_, block.Error()) : Failure{"ZIP format"});
+    return false;
+  };
+  const std::optional<Directory> directory = ReadDirectoryPosition(block, blockSize);
+  if (!directory) return refuse();
+  entries_.reserve(static_cast<std::size_t>(directory->total));
+  std::vector<Span> spans;
+  spans.reserve(static_cast<std::size_t>(directory->total));
+  std::uint64_t record = directory->offset;
+  for (std::uint64_t i = 0; i < directory->total; ++i) {
+    Entry entry;
+    Span span;
+    const Record kind = ReadRecord(block, *directory, record, entry, span);
+    if (kind == Record::Bad) return refuse();
+    spans.push_back(span);
+    if (kind == Record::Usable) entries_.push_back(std::move(entry));
+  }
+  if (!SpansApart(spans) || !NamesUnique(entries_)) return refuse();
+  return true;
+}
+
+}  // namespace files::zip
