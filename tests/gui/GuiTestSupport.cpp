@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -36,6 +37,37 @@ bool WaitUntil(const std::function<bool()>& done) {
     QTest::qWait(5);
   }
   return true;
+}
+
+void ExpectNothingClipped(const QWidget& form) {
+  EXPECT_GE(form.width(), 873);
+  EXPECT_GE(form.height(), 300);
+  const QRect window = form.rect();
+  for (const QWidget* child : form.findChildren<QWidget*>()) {
+    if (!child->isVisibleTo(&form) || child->objectName().isEmpty()) continue;
+    const std::string name = child->objectName().toStdString();
+    const QRect place(child->mapTo(&form, QPoint(0, 0)), child->size());
+    EXPECT_TRUE(window.contains(place)) << name;
+    const QSize needed = child->minimumSizeHint();
+    EXPECT_GE(child->width(), needed.width()) << name;
+    EXPECT_GE(child->height(), needed.height()) << name;
+  }
+  const struct {
+    const char* name;
+    QSize least;
+  } designed[] = {{"Image1", {199, 0}},
+                  {"Memo1", {433, 0}},
+                  {"cxcbBancoDados", {200, 0}},
+                  {"cxbNovaConexao", {30, 28}},
+                  {"cxbAtualizar", {75, 25}},
+                  {"cxbSair", {75, 25}},
+                  {"cxProgressBarParcial", {433, 21}}};
+  for (const auto& d : designed) {
+    const auto* control = form.findChild<QWidget*>(d.name);
+    ASSERT_NE(control, nullptr) << d.name;
+    EXPECT_GE(control->width(), d.least.width()) << d.name;
+    EXPECT_GE(control->height(), d.least.height()) << d.name;
+  }
 }
 
 }  // namespace guitest

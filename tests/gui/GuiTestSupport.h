@@ -29,4 +29,8 @@ class BoxAnswerer {
 // limit only there so that a broken window fails instead of hanging the suite.
 bool WaitUntil(const std::function<bool()>& done);
 
+// The design's sizes are the least the main window gives; what a control needs for its text
+// in the current font it gets, and every control lies inside the window.
+void ExpectNothingClipped(const QWidget& form);
+
 }  // namespace guitest

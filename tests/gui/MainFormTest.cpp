@@ -23,6 +23,7 @@
 namespace {
 
 using guitest::BoxAnswerer;
+using guitest::ExpectNothingClipped;
 using guitest::WaitUntil;
 using testsupport::FakeReply;
 
@@ -83,39 +84,6 @@ TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
   EXPECT_EQ(form.cxcbBancoDados->count(), 3);
   EXPECT_EQ(form.cxcbBancoDados->itemText(0), "Loja");
   EXPECT_EQ(form.cxcbBancoDados->currentText(), "");
-}
-
-// The design's sizes are the least the window gives; what a control needs for its text in the
-// current font it gets, and every control lies inside the window.
-void ExpectNothingClipped(const QWidget& form) {
-  EXPECT_GE(form.width(), 873);
-  EXPECT_GE(form.height(), 300);
-  const QRect window = form.rect();
-  for (const QWidget* child : form.findChildren<QWidget*>()) {
-    if (!child->isVisibleTo(&form) || child->objectName().isEmpty()) continue;
-    const std::string name = child->objectName().toStdString();
-    const QRect place(child->mapTo(&form, QPoint(0, 0)), child->size());
-    EXPECT_TRUE(window.contains(place)) << name;
-    const QSize needed = child->minimumSizeHint();
-    EXPECT_GE(child->width(), needed.width()) << name;
-    EXPECT_GE(child->height(), needed.height()) << name;
-  }
-  const struct {
-    const char* name;
-    QSize least;
-  } designed[] = {{"Image1", {199, 0}},
-                  {"Memo1", {433, 0}},
-                  {"cxcbBancoDados", {200, 0}},
-                  {"cxbNovaConexao", {30, 28}},
-                  {"cxbAtualizar", {75, 25}},
-                  {"cxbSair", {75, 25}},
-                  {"cxProgressBarParcial", {433, 21}}};
-  for (const auto& d : designed) {
-    const auto* control = form.findChild<QWidget*>(d.name);
-    ASSERT_NE(control, nullptr) << d.name;
-    EXPECT_GE(control->width(), d.least.width()) << d.name;
-    EXPECT_GE(control->height(), d.least.height()) << d.name;
-  }
 }
 
 TEST_F(MainFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
