@@ -2,9 +2,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,14 +13,16 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
 
-#include "api/ApiQuorvel.h"
+#include "WaitForm.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
+#include "files/SelfUpdate.h"
 #include "platform/ProcessRunner.h"
 #include "session/Version.h"
 
@@ -30,6 +33,12 @@ constexpr int kClientWidth = 873;
 constexpr int kClientHeight = 300;
 constexpr int kLeftWidth = 199;
 constexpr int kRightWidth = 433;
+
+constexpr char kWaitText[] = "Velmora Atualizador \r\nAguarde, conectando ao servidor central...";
+constexpr char kStopQuestion[] = "Uma atualização está em andamento. Deseja interrompê-la?";
+constexpr char kCentralServerRule[] =
+    "Indisponível: o perfil escolhido está num servidor central de banco de dados, que não se "
+    "atualiza por esta estação. Inicie o atualizador com -db para ignorar esta regra.";
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -44,10 +53,14 @@ QFrame* HorizontalBevel(QWidget* parent) {
 
 }  // namespace
 
-TMainForm::TMainForm(session::Session& session, const std::string& pathSistema, QWidget* parent)
-    : QWidget(parent),
-      context_(session, *this, pathSistema, platform::ProcessRunner::Default()),
-      profiles_(context_) {
+TMainForm::TMainForm(session::Session& session, const std::string& pathSistema)
+    : TMainForm(session, pathSistema, std::make_unique<files::SwapScriptReplacement>()) {}
+
+TMainForm::TMainForm(session::Session& session, const std::string& pathSistema,
+                     std::unique_ptr<files::UpdaterReplacement> replacement)
+    : context_(session, port_, pathSistema, platform::ProcessRunner::Default()),
+      profiles_(context_),
+      replacement_(std::move(replacement)) {
   setWindowTitle("Atualizador");
   // Fixed single border with the minimise button only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -56,7 +69,6 @@ TMainForm::TMainForm(session::Session& session, const std::string& pathSistema, 
   QFont font("Tahoma");
   font.setPointSize(8);
   setFont(font);
-  setFixedSize(kClientWidth, kClientHeight);
 
   auto* columns = new QHBoxLayout(this);
   columns->setContentsMargins(0, 0, 0, 0);
@@ -65,15 +77,22 @@ TMainForm::TMainForm(session::Session& session, const std::string& pathSistema, 
   columns->addWidget(BuildMiddleColumn(), 1);
   columns->addWidget(BuildRightColumn());
   ConnectHandlers();
+  FitToContents();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // Nothing of this window may be used by a run that outlives it.
+  disconnect(&worker_, nullptr, this, nullptr);
+  context_.Stop().Request();
+  worker_.WaitWithoutBlocking();
+}
 
 QWidget* TMainForm::BuildLeftColumn() {
   // Image1: the decoration picture filling the column, with the version labels over it.
   auto* image1 = new QFrame(this);
   image1->setObjectName("Image1");
-  image1->setFixedWidth(kLeftWidth);
+  image1->setMinimumWidth(kLeftWidth);
+  image1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   image1->setStyleSheet(
       "#Image1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #0b3d6e, "
       "stop:1 #06223f); } QLabel { color: white; background: transparent; }");
@@ -98,25 +117,29 @@ QWidget* TMainForm::BuildLeftColumn() {
 QWidget* TMainForm::BuildMiddleColumn() {
   auto* column = new QWidget(this);
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(8, 8, 8, 0);
+  // The list (200) and its button (30) fill the design's 241 pixels with these margins.
+  layout->setContentsMargins(4, 6, 4, 0);
+  layout->setSpacing(4);
 
   auto* cxLabel3 = new QLabel("Banco de dados", column);
   cxLabel3->setObjectName("cxLabel3");
   layout->addWidget(cxLabel3);
   auto* profileRow = new QHBoxLayout;
+  profileRow->setSpacing(3);
   cxcbBancoDados = new QComboBox(column);
   cxcbBancoDados->setObjectName("cxcbBancoDados");
   cxcbBancoDados->setEditable(true);
   cxcbBancoDados->setInsertPolicy(QComboBox::NoInsert);
-  cxcbBancoDados->setFixedWidth(200);
-  profileRow->addWidget(cxcbBancoDados);
+  designSizes_.push_back({cxcbBancoDados, QSize(200, 0)});
+  cxcbBancoDados->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  profileRow->addWidget(cxcbBancoDados, 1);
   cxbNovaConexao = new QPushButton(column);
   cxbNovaConexao->setObjectName("cxbNovaConexao");
-  cxbNovaConexao->setFixedSize(30, 28);
+  designSizes_.push_back({cxbNovaConexao, QSize(30, 28)});
+  cxbNovaConexao->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   cxbNovaConexao->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
   cxbNovaConexao->setToolTip("Nova conexão");
   profileRow->addWidget(cxbNovaConexao);
-  profileRow->addStretch(1);
   layout->addLayout(profileRow);
 
   layout->addWidget(HorizontalBevel(column));  // Bevel2
@@ -135,18 +158,20 @@ QWidget* TMainForm::BuildMiddleColumn() {
   layout->addStretch(1);
 
   auto* bottomBar = new QWidget(column);
-  bottomBar->setFixedHeight(41);
+  bottomBar->setMinimumHeight(41);
   auto* buttons = new QHBoxLayout(bottomBar);
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->addStretch(1);
-  cxbAtualizar = new QPushButton("&Atualizar", bottomBar);
-  cxbAtualizar->setObjectName("cxbAtualizar");
-  cxbAtualizar->setFixedSize(75, 25);
-  buttons->addWidget(cxbAtualizar);
-  cxbSair = new QPushButton("&Sair", bottomBar);
-  cxbSair->setObjectName("cxbSair");
-  cxbSair->setFixedSize(75, 25);
-  buttons->addWidget(cxbSair);
+  const auto addButton = [&](const char* name, const char* caption) {
+    auto* button = new QPushButton(caption, bottomBar);
+    button->setObjectName(name);
+    designSizes_.push_back({button, QSize(75, 25)});
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    buttons->addWidget(button);
+    return button;
+  };
+  cxbAtualizar = addButton("cxbAtualizar", "&Atualizar");
+  cxbSair = addButton("cxbSair", "&Sair");
   layout->addWidget(bottomBar);
   ShowChoices();
   return column;
@@ -154,7 +179,8 @@ QWidget* TMainForm::BuildMiddleColumn() {
 
 QWidget* TMainForm::BuildRightColumn() {
   auto* column = new QWidget(this);
-  column->setFixedWidth(kRightWidth);
+  column->setMinimumWidth(kRightWidth);
+  column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -171,7 +197,7 @@ QWidget* TMainForm::BuildRightColumn() {
   cxProgressBarParcial->setObjectName("cxProgressBarParcial");
   cxProgressBarParcial->setRange(0, 100);
   cxProgressBarParcial->setValue(0);
-  cxProgressBarParcial->setFixedHeight(21);
+  designSizes_.push_back({cxProgressBarParcial, QSize(0, 21)});
   layout->addWidget(cxProgressBarParcial);
   return column;
 }
@@ -192,26 +218,160 @@ void TMainForm::ConnectHandlers() {
   bindChoice(cxcbAtualizaPDV, &session::UpdateChoices::AtualizaPDV);
   bindChoice(cxcbSchemasNFe, &session::UpdateChoices::SchemasNFe);
   bindChoice(cxcbSchemasNFSe, &session::UpdateChoices::SchemasNFSe);
+  connect(&worker_, &RunWorker::Finished, this, [this] {
+    if (phase_ == Phase::Starting) {
+      StartupFinished();
+    } else {
+      RunFinished();
+    }
+  });
+}
+
+void TMainForm::FitToContents() {
+  // The design's sizes are the least: a control whose text needs more in this font gets it.
+  for (const auto& [control, least] : designSizes_)
+    control->setMinimumSize(least.expandedTo(control->sizeHint()));
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  layout()->activate();
+  setFixedSize(layout()->totalMinimumSize().expandedTo(QSize(kClientWidth, kClientHeight)));
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && layout()) FitToContents();
+}
+
+void TMainForm::CentreOnScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void TMainForm::MostraAguarde(const QString& text) {
+  FechaAguarde();
+  waitForm_ = std::make_unique<TWaitForm>(isVisible() ? this : nullptr, text);
+  connect(waitForm_.get(), &TWaitForm::Closed, this, [this] {
+    // Closing the wait window gives up the start-up: the program ends once it has stopped.
+    terminateRequested_ = true;
+    context_.Stop().Request();
+  });
+  waitForm_->show();
+  waitForm_->repaint();
+}
+
+void TMainForm::FechaAguarde() {
+  if (!waitForm_) return;
+  waitForm_->disconnect(this);
+  waitForm_->close();
+  waitForm_.reset();
 }
 
 void TMainForm::FormCreate(const std::vector<std::string>& arguments) {
-  app::Startup(context_, profiles_, replacement_).Run(arguments);
+  if (phase_ != Phase::Created) return;
+  phase_ = Phase::Starting;
+  Memo1->clear();
+  MostraAguarde(kWaitText);
+  worker_.Start(
+      [this, arguments] { app::Startup(context_, profiles_, *replacement_).Run(arguments); });
+}
+
+void TMainForm::StartupFinished() {
+  phase_ = Phase::Ready;
+  FechaAguarde();
   ShowProfiles();
   ShowChoices();
+  if (terminateRequested_) {
+    ended_ = true;
+    emit StartupEnded();
+    emit EndRequested();
+    return;
+  }
+  CentreOnScreen();
+  show();
+  // Again with the frame, which the window has from now on.
+  CentreOnScreen();
+  emit StartupEnded();
 }
 
 void TMainForm::cxbAtualizarClick() {
+  if (phase_ != Phase::Ready) return;
   api::TApiQuorvel* client = context_.Session().ApiQuorvel();
   if (!client) {
     Error("A inicialização do atualizador não foi concluída; reinicie o programa.");
     return;
   }
-  try {
-    app::UpdateRun(context_, profiles_, *client).cxbAtualizarClick();
-  } catch (const std::exception& error) {
-    // As the application's own error box: the run ends where it was.
-    Error(error.what());
+  // The focus is about to leave the list; what it holds counts for this run.
+  if (cxcbBancoDados->hasFocus()) cxcbBancoDadosExit();
+  // Nothing the run reads may change before its own disabling of these reaches the window.
+  const auto controls = RunControls();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    controlsBefore_[i] = controls[i]->isEnabled();
+    controls[i]->setEnabled(false);
   }
+  phase_ = Phase::Running;
+  runRefused_ = false;
+  context_.Stop().Reset();
+  worker_.Start([this, client] {
+    try {
+      const app::RunResult result =
+          app::UpdateRun(context_, profiles_, *client).cxbAtualizarClick();
+      runRefused_ = result.ending != app::RunEnding::Closed;
+    } catch (const std::exception& error) {
+      // As the application's own error box: the run ends where it was.
+      context_.Ui().Error(error.what());
+    }
+  });
+}
+
+void TMainForm::RunFinished() {
+  phase_ = Phase::Ready;
+  if (runRefused_) {
+    const auto controls = RunControls();
+    for (size_t i = 0; i < controls.size(); ++i)
+      controls[i]->setEnabled(controlsBefore_[i]);
+  }
+  emit RunEnded();
+  if (terminateRequested_ || closeWhenIdle_) close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (phase_ == Phase::Starting) {
+    // As closing the wait window: the start-up stops and the program ends.
+    event->ignore();
+    terminateRequested_ = true;
+    context_.Stop().Request();
+    return;
+  }
+  if (worker_.Busy()) {
+    event->ignore();
+    if (closeWhenIdle_) return;
+    if (QMessageBox::question(this, QApplication::applicationDisplayName(), kStopQuestion,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      return;
+    }
+    // The run may have ended while the question was open.
+    if (!worker_.Busy()) {
+      close();
+      return;
+    }
+    closeWhenIdle_ = true;
+    cxbSair->setEnabled(false);
+    context_.Stop().Request();
+    return;
+  }
+  event->accept();
+  if (!ended_) {
+    ended_ = true;
+    emit EndRequested();
+  }
+}
+
+std::array<QWidget*, 8> TMainForm::RunControls() const {
+  return {cxbAtualizar,   cxcbAtualizaBancoDados, cxcbAtualizaPrograma, cxcbAtualizaPDV,
+          cxcbSchemasNFe, cxcbBancoDados,         cxbNovaConexao,       cxcbSchemasNFSe};
 }
 
 void TMainForm::ShowProfiles() {
@@ -237,12 +397,18 @@ void TMainForm::ShowChoices() {
     const QSignalBlocker blocker(box);
     box->setChecked(checked);
   }
-  cxcbAtualizaBancoDados->setEnabled(profiles_.DatabaseBoxEnabled());
+  ShowDatabaseBoxRule(profiles_.DatabaseBoxEnabled());
+}
+
+void TMainForm::ShowDatabaseBoxRule(bool enabled) {
+  cxcbAtualizaBancoDados->setEnabled(enabled);
+  cxcbAtualizaBancoDados->setToolTip(enabled ? QString() : QString(kCentralServerRule));
 }
 
 void TMainForm::cxcbBancoDadosPropertiesEditValueChanged(const QString& text) {
+  if (phase_ != Phase::Ready) return;
   profiles_.ValueChanged(text.toStdString());
-  cxcbAtualizaBancoDados->setEnabled(profiles_.DatabaseBoxEnabled());
+  ShowDatabaseBoxRule(profiles_.DatabaseBoxEnabled());
 }
 
 void TMainForm::cxcbBancoDadosExit() {
@@ -254,7 +420,8 @@ void TMainForm::cxcbBancoDadosExit() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut &&
+  // While the worker runs, the profile list belongs to it.
+  if (event->type() == QEvent::FocusOut && phase_ == Phase::Ready &&
       (watched == cxcbBancoDados || watched == cxcbBancoDados->lineEdit())) {
     // The line edit and the combo both lose the focus when it leaves; handle it once.
     if (!cxcbBancoDados->hasFocus()) cxcbBancoDadosExit();
@@ -265,7 +432,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::AppendLine(const std::string& line) {
   Memo1->appendPlainText(Q(line));
   Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
-  Memo1->repaint();
 }
 
 void TMainForm::ClearLines() {
@@ -276,31 +442,37 @@ void TMainForm::ShowPercent(int percent) {
   cxProgressBarParcial->setValue(percent);
 }
 
+QWidget* TMainForm::BoxParent() {
+  // While the start-up runs the window is hidden: its boxes go to the middle of the screen.
+  return isVisible() ? this : nullptr;
+}
+
 void TMainForm::Warning(const std::string& text) {
-  QMessageBox::warning(this, QApplication::applicationName(), Q(text), QMessageBox::Ok);
+  QMessageBox::warning(BoxParent(), QApplication::applicationDisplayName(), Q(text),
+                       QMessageBox::Ok);
 }
 
 bool TMainForm::Confirm(const std::string& text) {
-  return QMessageBox::question(this, QApplication::applicationName(), Q(text),
+  return QMessageBox::question(BoxParent(), QApplication::applicationDisplayName(), Q(text),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMainForm::Error(const std::string& text) {
-  QMessageBox::critical(this, QApplication::applicationName(), Q(text), QMessageBox::Ok);
+  QMessageBox::critical(BoxParent(), QApplication::applicationDisplayName(), Q(text),
+                        QMessageBox::Ok);
 }
 
 bool TMainForm::RetryAfterError(const std::string& text, int) {
-  // The box comes back until what it names is set right; dismissing it tries again.
+  // The box comes back until what it names is set right, or the operator stopped the run.
   Error(text);
-  return true;
+  return !context_.Stop().Requested();
 }
 
 void TMainForm::SetRunControlsEnabled(bool enabled) {
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           cxbAtualizar, cxcbAtualizaBancoDados, cxcbAtualizaPrograma, cxcbAtualizaPDV,
-           cxcbSchemasNFe, cxcbBancoDados, cxbNovaConexao, cxcbSchemasNFSe}) {
+  for (QWidget* control : RunControls())
     control->setEnabled(enabled);
-  }
+  // Enabled again after a run whatever the central-server rule says.
+  if (enabled) cxcbAtualizaBancoDados->setToolTip(QString());
 }
 
 void TMainForm::ProcessEvents() {
@@ -308,7 +480,8 @@ void TMainForm::ProcessEvents() {
 }
 
 void TMainForm::Terminate() {
-  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  // Honoured when the work that asked for it has ended, from the event loop.
+  terminateRequested_ = true;
 }
 
 }  // namespace gui

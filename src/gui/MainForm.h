@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "RunWorker.h"
+#include "WindowUiPort.h"
 #include "app/ProfileList.h"
-#include "files/SelfUpdate.h"
 #include "session/RunContext.h"
 #include "session/UiPort.h"
 
@@ -17,22 +19,41 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace files {
+class UpdaterReplacement;
+}
+
 namespace gui {
 
+class TWaitForm;
+
 // The updater's one window: the profile list and the check boxes in the middle, the message
-// list and the partial progress on the right. It is the user interface the core reports to.
+// list and the partial progress on the right. The start-up and every run work on a worker
+// thread and reach the window through its UI port; on its own thread the window shows what
+// the port hands it.
 class TMainForm final : public QWidget, public session::UiPort {
   Q_OBJECT
 
  public:
   // The session must outlive the window.
-  TMainForm(session::Session& session, const std::string& pathSistema, QWidget* parent = nullptr);
+  // A new updater found by the self-update takes this program's place through the swap script.
+  TMainForm(session::Session& session, const std::string& pathSistema);
+  // ... or through replacement.
+  TMainForm(session::Session& session, const std::string& pathSistema,
+            std::unique_ptr<files::UpdaterReplacement> replacement);
   ~TMainForm() override;
 
-  // The start-up: switches, configuration, profile list and the check boxes' start states.
+  // The start-up, on the worker, under the wait window: switches, configuration, self-update,
+  // profile list and the check boxes' start states. The window shows itself when it has ended,
+  // unless the program is to end (EndRequested).
   void FormCreate(const std::vector<std::string>& arguments);
+  // "&Atualizar": the update run on the worker; nothing while the worker is busy.
+  void cxbAtualizarClick();
+  bool Busy() const { return worker_.Busy(); }
+  TWaitForm* WaitForm() const { return waitForm_.get(); }
+  session::RunContext& Context() { return context_; }
 
-  // UiPort
+  // UiPort, on the window's thread.
   void AppendLine(const std::string& line) override;
   void ClearLines() override;
   void ShowPercent(int percent) override;
@@ -58,23 +79,55 @@ class TMainForm final : public QWidget, public session::UiPort {
   QPlainTextEdit* Memo1 = nullptr;
   QProgressBar* cxProgressBarParcial = nullptr;
 
+ signals:
+  // The start-up has ended (the window is shown unless the program is to end).
+  void StartupEnded();
+  // A run has ended and the window has shown all it handed over.
+  void RunEnded();
+  // The program is to end now: the window closed, a self-update or the wait window closed.
+  void EndRequested();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QWidget* BuildLeftColumn();
   QWidget* BuildMiddleColumn();
   QWidget* BuildRightColumn();
   void ConnectHandlers();
+  // The design's size is the least; a larger font makes the window larger.
+  void FitToContents();
+  void CentreOnScreen();
+  QWidget* BoxParent();
+  void MostraAguarde(const QString& text);
+  void FechaAguarde();
+  void StartupFinished();
+  void RunFinished();
   void ShowProfiles();
   void ShowChoices();
+  void ShowDatabaseBoxRule(bool enabled);
+  std::array<QWidget*, 8> RunControls() const;
   void cxcbBancoDadosPropertiesEditValueChanged(const QString& text);
   void cxcbBancoDadosExit();
-  void cxbAtualizarClick();
 
+  WindowUiPort port_{*this};
   session::RunContext context_;
   app::ProfileList profiles_;
-  files::SwapScriptReplacement replacement_;
+  std::unique_ptr<files::UpdaterReplacement> replacement_;
+  RunWorker worker_;
+  std::unique_ptr<TWaitForm> waitForm_;
+  // Controls whose size the design gives, at least.
+  std::vector<std::pair<QWidget*, QSize>> designSizes_;
+  enum class Phase { Created, Starting, Ready, Running } phase_ = Phase::Created;
+  // Written by the run on the worker, read once it has ended.
+  bool runRefused_ = false;
+  // The run controls' states before a run, for a run that refuses to start.
+  std::array<bool, 8> controlsBefore_{};
+  bool terminateRequested_ = false;
+  bool closeWhenIdle_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace gui

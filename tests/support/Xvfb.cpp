@@ -108,7 +108,7 @@ std::string Stop(pid_t pid) {
 
 }  // namespace
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error(ErrnoText("pipe2"));
   Fd readEnd(ends[0]);
@@ -127,7 +127,7 @@ Xvfb::Xvfb() {
 
   const std::string fdText = std::to_string(writeEnd.get());
   const char* const args[] = {kProgram,  "-displayfd", fdText.c_str(), "-nolisten", "tcp",
-                              "-screen", "0",          "640x480x24",   nullptr};
+                              "-screen", "0",          screen.c_str(), nullptr};
   Check(posix_spawnp(&pid_, kProgram, actions.get(), nullptr, const_cast<char* const*>(args),
                      environ),
         "cannot start Xvfb");

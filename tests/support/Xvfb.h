@@ -13,8 +13,9 @@ namespace testsupport {
 // DISPLAY at DisplayName() where a test needs it.
 class Xvfb {
  public:
-  // Throws std::runtime_error, with what the server printed, when it does not come up.
-  Xvfb();
+  // Throws std::runtime_error, with what the server printed, when it does not come up. The
+  // screen is WIDTHxHEIGHTxDEPTH.
+  explicit Xvfb(const std::string& screen = "640x480x24");
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

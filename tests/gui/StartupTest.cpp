@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <future>
+
+#include "GuiTestSupport.h"
+#include "MainForm.h"
+#include "TempDir.h"
+#include "TestInstallation.h"
+#include "WaitForm.h"
+#include "files/SelfUpdate.h"
+#include "session/Session.h"
+
+namespace {
+
+using guitest::BoxAnswerer;
+using guitest::WaitUntil;
+using testsupport::FakeReply;
+
+// A self-update that only asks the program to end, as the swap script's launch does.
+class EndingReplacement final : public files::UpdaterReplacement {
+ public:
+  void Replace(session::RunContext& context) override {
+    ++replaced;
+    context.Ui().Terminate();
+  }
+  int replaced = 0;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    // The newest-version request waits until the test lets it through.
+    FakeReply held = FakeReply::Json(R"({"versao":"1.2.7.0"})");
+    held.before = [gate = gate_.get_future().share()] { gate.wait(); };
+    installation.Reply("update/maxversao", held);
+  }
+  ~StartupTest() override { Release(); }
+
+  void Release() {
+    if (!released_) gate_.set_value();
+    released_ = true;
+  }
+  size_t Requests(const std::string& endpoint) {
+    size_t count = 0;
+    for (const auto& request : installation.Server().Requests())
+      count += request.target.rfind("/api/V1/" + endpoint, 0) == 0;
+    return count;
+  }
+  void WaitForTheHeldRequest() {
+    ASSERT_TRUE(WaitUntil([this] { return Requests("update/maxversao") == 1; }));
+  }
+
+  testsupport::TestInstallation installation;
+  session::Session session;
+  std::unique_ptr<EndingReplacement> ownReplacement = std::make_unique<EndingReplacement>();
+  EndingReplacement* replacement = ownReplacement.get();
+  gui::TMainForm form{session, installation.Path(), std::move(ownReplacement)};
+  QSignalSpy started{&form, &gui::TMainForm::StartupEnded};
+  QSignalSpy end{&form, &gui::TMainForm::EndRequested};
+
+ private:
+  std::promise<void> gate_;
+  bool released_ = false;
+};
+
+TEST_F(StartupTest, TheWaitWindowStandsAloneWhileTheStartUpTalksToTheServer) {
+  form.FormCreate({"atualizador"});
+  WaitForTheHeldRequest();
+  gui::TWaitForm* wait = form.WaitForm();
+  ASSERT_NE(wait, nullptr);
+  EXPECT_TRUE(wait->isVisible());
+  EXPECT_EQ(wait->Label()->text(),
+            "Velmora Atualizador \nAguarde, conectando ao servidor central...");
+  EXPECT_FALSE(form.isVisible());
+
+  // The window's thread is free meanwhile.
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(1);
+  ASSERT_TRUE(WaitUntil([&ticks] { return ticks >= 3; }));
+  EXPECT_EQ(Requests("update/maxversao"), 1u);
+  EXPECT_EQ(started.count(), 0);
+
+  // Neither a run nor a second start-up can begin inside this one.
+  const size_t sent = installation.Server().Requests().size();
+  form.cxbAtualizarClick();
+  form.FormCreate({"atualizador"});
+  QTest::qWait(50);
+  EXPECT_EQ(installation.Server().Requests().size(), sent);
+
+  Release();
+  ASSERT_TRUE(WaitUntil([this] { return started.count() == 1; }));
+  EXPECT_EQ(form.WaitForm(), nullptr);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Memo1->toPlainText().endsWith("Versão disponível para download: 1.2.7.0"));
+  EXPECT_EQ(end.count(), 0);
+}
+
+TEST_F(StartupTest, ClosingTheWaitWindowEndsTheProgramWithoutItsWindow) {
+  form.FormCreate({"atualizador"});
+  WaitForTheHeldRequest();
+  form.WaitForm()->close();
+  EXPECT_TRUE(form.Context().Stop().Requested());
+  Release();
+  ASSERT_TRUE(WaitUntil([this] { return end.count() == 1; }));
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.WaitForm(), nullptr);
+}
+
+TEST_F(StartupTest, ASelfUpdateEndsTheProgramWithoutShowingTheWindow) {
+  installation.Reply("versaoatualizador", FakeReply::Json(R"({"versao":"9.0.0.0"})"));
+  FakeReply file;
+  file.body = testsupport::ReadFile(ATUALIZADOR_RESTART_PROBE);
+  file.contentType = "application/octet-stream";
+  installation.Reply("download", file);
+  Release();
+  form.FormCreate({"atualizador"});
+  ASSERT_TRUE(WaitUntil([this] { return end.count() == 1; }));
+  EXPECT_EQ(replacement->replaced, 1);
+  EXPECT_EQ(started.count(), 1);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.WaitForm(), nullptr);
+}
+
+TEST_F(StartupTest, BoxesOfTheStartUpStandInTheMiddleOfTheScreen) {
+  std::filesystem::remove(installation.Path() + "Quorvel.ini");
+  // The missing file is fetched from the web server, which has none.
+  Release();
+  QRect where;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&where] {
+    if (QWidget* box = QApplication::activeModalWidget()) where = box->frameGeometry();
+  });
+  look.start(1);
+  BoxAnswerer boxes({QMessageBox::Ok});
+  form.FormCreate({"atualizador"});
+  ASSERT_TRUE(WaitUntil([this] { return started.count() == 1; }));
+  ASSERT_EQ(boxes.texts.size(), 1);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE((where.center() - screen.center()).manhattanLength(), 2);
+}
+
+}  // namespace
