@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/AtomicFile.h"
+#include "config/ConfigError.h"
 #include "config/IniEncoding.h"
 #include "text/Text.h"
 
@@ -43,6 +44,15 @@ std::optional<std::string> IniFile::ReadValue(std::string_view ASection,
 
 void IniFile::WriteValue(std::string_view ASection, std::string_view AIdent,
                          std::string_view AValue) {
+  // Such a name would be written and never found again, or break the file's structure.
+  if (!IsValidIniName(ASection)) {
+    throw ConfigError("Nome de seção inválido para o arquivo " + FFileName + ": \"" +
+                      std::string(ASection) + "\"");
+  }
+  if (!IsValidIniName(AIdent)) {
+    throw ConfigError("Nome de chave inválido para o arquivo " + FFileName + ": \"" +
+                      std::string(AIdent) + "\"");
+  }
   Modify([&](IniDocument& doc) { return doc.SetValue(ASection, AIdent, AValue); });
 }
 
@@ -60,17 +70,17 @@ void IniFile::DeleteKey(std::string_view ASection, std::string_view AIdent) {
 
 IniDocument IniFile::Load() const {
   const FileContents file = ReadFileContents(FFileName);
-  return IniDocument(file.Error == 0 ? DecodeIniFile(file.Bytes).Text : std::string());
+  return IniDocument(file.Error == 0 ? DecodeIniFile(file.Bytes).Lines : std::vector<IniLine>());
 }
 
 void IniFile::Modify(const std::function<bool(IniDocument&)>& AEdit) {
   const FileContents file = ReadFileContents(FFileName);
   // A file that exists but cannot be read must not be replaced by what little is known.
   if (file.Error != 0 && file.Error != ENOENT) RaiseWriteError(FFileName, file.Error);
-  const IniText current = DecodeIniFile(file.Bytes);
-  IniDocument doc(current.Text);
+  IniText current = DecodeIniFile(file.Bytes);
+  IniDocument doc(std::move(current.Lines));
   if (!AEdit(doc)) return;
-  ReplaceFileContents(FFileName, EncodeIniFile(doc.Text(current.Eol), current.Encoding),
+  ReplaceFileContents(FFileName, EncodeIniFile(doc.Lines(), current.Eol, current.Encoding),
                       kNewFileMode, ModeRule::KeepExisting);
 }
 
