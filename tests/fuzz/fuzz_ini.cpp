@@ -64,12 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const config::IniText reread = config::DecodeIniFile(written);
   FUZZ_CHECK(reread.Encoding == decoded.Encoding);
   CheckSameTexts(doc.Lines(), reread.Lines);
-  // Lines that were not edited keep their bytes (the old last line may gain a line break).
-  for (std::size_t i = 0; i + 1 < doc.Lines().size(); ++i) {
+  // Lines that were not edited keep their bytes; only the old last line, which had no line
+  // break, may be written anew.
+  const bool utf16 = decoded.Encoding == config::IniEncoding::Utf16LeBom;
+  for (std::size_t i = 0; i < doc.Lines().size(); ++i) {
     const std::string& before = doc.Lines()[i].Bytes;
-    if (!before.empty() && before.size() <= reread.Lines[i].Bytes.size()) {
-      FUZZ_CHECK(reread.Lines[i].Bytes.compare(0, before.size(), before) == 0);
-    }
+    const bool ended = utf16
+                           ? before.size() % 2 == 0 && before.ends_with(std::string_view("\n\0", 2))
+                           : before.ends_with('\n');
+    if (ended) FUZZ_CHECK(reread.Lines[i].Bytes == before);
   }
   if (static_cast<unsigned char>(input[0]) % 3 == 0) {
     for (char& c : value) {

@@ -96,6 +96,8 @@ std::string EncodeIniFile(const std::vector<IniLine>& ALines, std::string_view A
   std::string out(Mark(AEncoding));
   const std::size_t unit = UnitSize(AEncoding);
   const std::string eol = ToFile(AEol, AEncoding);
+  const std::string cr = ToFile("\r", AEncoding);
+  const std::string crlf = ToFile("\r\n", AEncoding);
   for (std::size_t i = 0; i < ALines.size(); ++i) {
     const IniLine& line = ALines[i];
     const bool last = i + 1 == ALines.size();
@@ -105,10 +107,11 @@ std::string EncodeIniFile(const std::vector<IniLine>& ALines, std::string_view A
       continue;
     }
     out += line.Bytes;
-    // The old last line gets the line break it lacked when lines follow it now.
+    // The old last line gets the line break it lacked when lines follow it now; one that ends
+    // with a carriage return needs a whole CRLF, or it would lose that character.
     if (!last &&
         FindLineFeed(line.Bytes, line.Bytes.size() - unit, AEncoding) == std::string_view::npos) {
-      out += eol;
+      out += line.Bytes.ends_with(cr) ? crlf : eol;
     }
   }
   return out;
