@@ -42,14 +42,14 @@ IniLine NewLine(std::string text) {
 
 }  // namespace
 
-bool IsValidIniName(std::string_view AName) {
-  if (AName.empty() || text::Trim(AName).size() != AName.size()) return false;
-  return std::none_of(AName.begin(), AName.end(), [](char c) {
+bool IsValidIniName(std::string_view name) {
+  if (name.empty() || text::Trim(name).size() != name.size()) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
     return c == '=' || c == '[' || c == ';' || c == '\r' || c == '\n';
   });
 }
 
-IniDocument::IniDocument(std::vector<IniLine> ALines) : FLines(std::move(ALines)) {}
+IniDocument::IniDocument(std::vector<IniLine> lines) : FLines(std::move(lines)) {}
 
 std::vector<std::string> IniDocument::Sections() const {
   std::vector<std::string> names;

@@ -13,7 +13,7 @@ namespace config {
 // Whether a section or key name can be written and found again: not empty, no blank or
 // control character at either end, no line break, and none of "=", "[" and ";", which would
 // make its line read as something else.
-bool IsValidIniName(std::string_view AName);
+bool IsValidIniName(std::string_view name);
 
 // The lines of an INI file with the Windows private-profile rules for finding things in them:
 // section and key names compared without case, the first of two same-named sections and the
@@ -21,7 +21,7 @@ bool IsValidIniName(std::string_view AName);
 // text before the first section, lines without "=") are kept as they stand.
 class IniDocument {
  public:
-  explicit IniDocument(std::vector<IniLine> ALines);
+  explicit IniDocument(std::vector<IniLine> lines);
 
   // The lines as they stand; an edited or new line has no bytes of its own.
   const std::vector<IniLine>& Lines() const { return FLines; }

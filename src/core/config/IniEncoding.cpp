@@ -8,8 +8,8 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
-std::string_view Mark(IniEncoding AEncoding) {
-  switch (AEncoding) {
+std::string_view Mark(IniEncoding encoding) {
+  switch (encoding) {
     case IniEncoding::Utf16LeBom:
       return kUtf16LeBom;
     case IniEncoding::Utf8Bom:
@@ -20,41 +20,41 @@ std::string_view Mark(IniEncoding AEncoding) {
   return {};
 }
 
-std::string FromFile(std::string_view ABytes, IniEncoding AEncoding) {
-  switch (AEncoding) {
+std::string FromFile(std::string_view bytes, IniEncoding encoding) {
+  switch (encoding) {
     case IniEncoding::Utf16LeBom:
-      return platform::Convert(ABytes, "UTF-16LE", "UTF-8");
+      return platform::Convert(bytes, "UTF-16LE", "UTF-8");
     case IniEncoding::Utf8Bom:
-      return platform::Convert(ABytes, "UTF-8", "UTF-8");
+      return platform::Convert(bytes, "UTF-8", "UTF-8");
     case IniEncoding::Locale:
       break;
   }
-  return platform::FromLocale(ABytes);
+  return platform::FromLocale(bytes);
 }
 
-std::string ToFile(std::string_view AText, IniEncoding AEncoding) {
-  switch (AEncoding) {
+std::string ToFile(std::string_view text, IniEncoding encoding) {
+  switch (encoding) {
     case IniEncoding::Utf16LeBom:
-      return platform::Convert(AText, "UTF-8", "UTF-16LE");
+      return platform::Convert(text, "UTF-8", "UTF-16LE");
     case IniEncoding::Utf8Bom:
-      return platform::Convert(AText, "UTF-8", "UTF-8");
+      return platform::Convert(text, "UTF-8", "UTF-8");
     case IniEncoding::Locale:
       break;
   }
-  return platform::ToLocale(AText);
+  return platform::ToLocale(text);
 }
 
-std::size_t UnitSize(IniEncoding AEncoding) {
-  return AEncoding == IniEncoding::Utf16LeBom ? 2 : 1;
+std::size_t UnitSize(IniEncoding encoding) {
+  return encoding == IniEncoding::Utf16LeBom ? 2 : 1;
 }
 
-// Where the line feed that ends the line at ABegin starts, or npos. A UTF-16 line feed is a
+// Where the line feed that ends the line at begin starts, or npos. A UTF-16 line feed is a
 // whole code unit, so only even offsets count; the locale's character sets keep ASCII bytes
 // for themselves.
-std::size_t FindLineFeed(std::string_view ABytes, std::size_t ABegin, IniEncoding AEncoding) {
-  if (AEncoding != IniEncoding::Utf16LeBom) return ABytes.find('\n', ABegin);
-  for (std::size_t i = ABegin; i + 1 < ABytes.size(); i += 2) {
-    if (ABytes[i] == '\n' && ABytes[i + 1] == '\0') return i;
+std::size_t FindLineFeed(std::string_view bytes, std::size_t begin, IniEncoding encoding) {
+  if (encoding != IniEncoding::Utf16LeBom) return bytes.find('\n', begin);
+  for (std::size_t i = begin; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == '\n' && bytes[i + 1] == '\0') return i;
   }
   return std::string_view::npos;
 }
