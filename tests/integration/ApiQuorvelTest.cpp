@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "FakeUpdateServer.h"
 #include "ScopedEnv.h"
@@ -347,6 +352,36 @@ TEST_F(StallingApiTest, AStalledTransferFailsInsteadOfHanging) {
             "Erro de conexão no servidor\r\nNenhum dado recebido do servidor em 1 segundos");
 }
 
+std::string Gunzipped(const std::string& path) {
+  const std::unique_ptr<gzFile_s, int (*)(gzFile)> file(gzopen(path.c_str(), "rb"), gzclose);
+  if (!file) throw std::runtime_error("cannot open " + path);
+  std::string out;
+  char buffer[65536];
+  int n = 0;
+  while ((n = gzread(file.get(), buffer, sizeof buffer)) > 0)
+    out.append(buffer, static_cast<std::size_t>(n));
+  if (n < 0) throw std::runtime_error("cannot read " + path);
+  return out;
+}
+
+// Replies nested 100,000 levels deep once overflowed the stack while being copied and written
+// out; now they are unreadable 200 replies, or carry no message when the status fails.
+TEST_F(ApiQuorvelTest, DeeplyNestedRepliesAreUnreadable) {
+  const std::string dir = std::string(ATUALIZADOR_TEST_DATA) + "/reproducers/";
+  const std::string deepData = Gunzipped(dir + "json-1.body.json.gz");
+  const std::string deepVersao = Gunzipped(dir + "json-2.body.json.gz");
+  Reply("update/maxversao", FakeReply::Json(deepVersao));
+  EXPECT_THROW(api.maxVersao(), api::ReplyError);
+  EXPECT_EQ(api.LastCode(), 200);
+  Reply("update/scriptlist", FakeReply::Json(deepData));
+  EXPECT_THROW(api.scriptList("1.2.7.0"), api::ReplyError);
+  EXPECT_EQ(api.LastCode(), 200);
+  Reply("update/nextversao", FakeReply::Json(deepVersao, 500));
+  EXPECT_EQ(api.nextVersao("1.2.7.0"), "");
+  EXPECT_EQ(api.LastCode(), 500);
+  EXPECT_EQ(api.LastMessage().rfind("Erro de conexão no servidor\r\n", 0), 0u);
+}
+
 TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   testsupport::TestCertificates certificates;
   FakeUpdateServer server(certificates.CertFile(), certificates.KeyFile());
@@ -366,13 +401,12 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   EXPECT_EQ(client.maxVersao(), "1.2.7.0");
   EXPECT_EQ(client.LastCode(), 200);
 
-  // The client speaks TLS 1.2 only: a server that accepts nothing older than 1.3 is refused.
+  // TLS 1.2 or newer: a server that accepts nothing older than 1.3 is served.
   FakeUpdateServer modern(certificates.CertFile(), certificates.KeyFile(), true);
   modern.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
-  api::TApiQuorvel tls12(
-      log, [&] { return modern.ApiBase(); }, trusting);
-  EXPECT_EQ(tls12.maxVersao(), "");
-  EXPECT_EQ(tls12.LastCode(), -1);
+  api::TApiQuorvel tls13(log, [&] { return modern.ApiBase(); }, trusting);
+  EXPECT_EQ(tls13.maxVersao(), "1.2.7.0");
+  EXPECT_EQ(tls13.LastCode(), 200);
 
   api::HttpSettings missingCa;
   missingCa.extraCaFile = "/no/such/ca.pem";

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "TempDir.h"
 #include "config/CriptoU.h"
 #include "text/Text.h"
 
@@ -45,6 +46,26 @@ TEST(Decripto, WrapsBelowZeroModulo65536) {
   EXPECT_EQ(Decripto(Char(0)), Char(0xFFEF));
   EXPECT_EQ(Decripto(Char(2)), Char(0xFFF1));
   EXPECT_EQ(Cripto(Decripto(Char(1))), Char(0x0101));  // the round trip holds only one way
+}
+
+TEST(Decripto, ACodeOnASurrogateBecomesTheReplacementCharacter) {
+  const struct {
+    char32_t scrambled;
+    char32_t plain;
+  } cases[] = {
+      {0xE000, 0xFFFD},   // U+DFEF
+      {0xE010, 0xFFFD},   // U+DFFF, the last surrogate
+      {0xE011, 0xE000},   // just above
+      {0x1D811, 0xFFFD},  // beyond U+FFFF, modulo 65536: U+D800, the first surrogate
+      {0x1D810, 0xD7FF},  // just below
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decripto(Char(c.scrambled)), Char(c.plain))
+        << std::hex << static_cast<unsigned>(c.scrambled);
+  }
+  const std::string reproducer =
+      testsupport::ReadFile(std::string(ATUALIZADOR_TEST_DATA) + "/reproducers/cripto-1");
+  EXPECT_EQ(Decripto(reproducer), "\xEF\xBF\xBD");
 }
 
 TEST(PadLeft, FillsInFrontOrCutsToTheWidth) {

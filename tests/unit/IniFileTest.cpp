@@ -183,6 +183,14 @@ TEST_F(IniFileTest, EditsTouchOnlyTheirOwnLines) {
        [](IniFile& f) { f.DeleteKey("a", "X"); }, "[A]\r\nX=2\r\ny=3\r\n"},
       {"delete an absent key", "[A]\r\nx=1", [](IniFile& f) { f.DeleteKey("A", "y"); },
        "[A]\r\nx=1"},
+      {"lines keep their own line breaks", "[A]\nx=1\r\ny=2\n",
+       [](IniFile& f) { f.WriteString("A", "y", "3"); }, "[A]\nx=1\r\ny=3\n"},
+      {"a last line without a break gets one when lines follow it", "[A]\r\nx=1",
+       [](IniFile& f) { f.WriteString("A", "z", "3"); }, "[A]\r\nx=1\r\nz=3\r\n"},
+      {"a last line ending with a carriage return keeps it", "[A]\nx=1\r",
+       [](IniFile& f) { f.WriteString("A", "z", "3"); }, "[A]\nx=1\r\r\nz=3\n"},
+      {"a last line without a break stays so", "[A]\r\nx=1\r\n[B]\r\ny=2",
+       [](IniFile& f) { f.WriteString("A", "x", "9"); }, "[A]\r\nx=9\r\n[B]\r\ny=2"},
   };
   for (const auto& c : cases) {
     WriteFile(Path(), c.before);
@@ -219,6 +227,70 @@ TEST_F(IniFileTest, Utf8MarkIsKept) {
   EXPECT_EQ(ini.ReadSections(), Strings{"A"});
   ini.WriteString("A", "y", "é");
   EXPECT_EQ(Content(), "\xEF\xBB\xBF[A]\nx=ação\ny=é\n");
+}
+
+// A character that does not decode reads as "?", spoils no other line, and a write elsewhere
+// leaves its bytes alone.
+TEST_F(IniFileTest, UndecodableBytesReadAsQuestionMarkAndSurviveOtherWrites) {
+  const struct {
+    const char* file;
+    const char* key;
+    const char* expected;
+    std::string keptLine;  // the undecodable line, as bytes
+  } cases[] = {
+      {"ini-1", "k", "?x", std::string("k\0=\0\x00\xD8x\0\r\0\n\0", 12)},
+      {"ini-2", "name", "Jos?", "name=Jos\xE9\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string original =
+        ReadFile(std::string(ATUALIZADOR_TEST_DATA) + "/reproducers/" + c.file);
+    WriteFile(Path(), original);
+    EXPECT_EQ(ini.ReadString("s", c.key, ""), c.expected) << c.file;
+    EXPECT_EQ(ini.ReadString("s", "a", ""), "b") << c.file;
+    EXPECT_EQ(ini.ReadString("s", "c", ""), "d") << c.file;
+    ini.WriteString("s", "c", "e");
+    const std::string written = Content();
+    EXPECT_NE(written.find(c.keptLine), std::string::npos) << c.file;
+    EXPECT_EQ(written.size(), original.size()) << c.file;
+    EXPECT_EQ(ini.ReadString("s", "c", ""), "e") << c.file;
+    EXPECT_EQ(ini.ReadString("s", "a", ""), "b") << c.file;
+  }
+}
+
+TEST_F(IniFileTest, Utf16FileCutInsideAUnitStaysInStepWhenLinesFollow) {
+  std::string original = Data("utf16le-bom.ini");
+  if (original.ends_with(std::string("\r\0\n\0", 4))) original.resize(original.size() - 4);
+  WriteFile(Path(), original + "Z");
+  ini.WriteString("Novo", "k", "v");
+  EXPECT_EQ(ini.ReadString("Novo", "k", ""), "v");
+  EXPECT_EQ(ini.ReadString("loja", "Servidor", ""), "São Paulo?");
+  EXPECT_EQ(ini.ReadSections(), (Strings{"Sistema", "Loja", "Novo"}));
+}
+
+TEST_F(IniFileTest, RefusesNamesThatCouldNotBeFoundAgain) {
+  const std::string original = "[A]\r\nx=1\r\n";
+  const struct {
+    const char* section;
+    const char* key;
+  } cases[] = {
+      {"A", "a=b"},  {"A", "[x]"}, {"A", ";x"},  {"A", "a\r\nb"}, {"A", " x"},
+      {"A", "x\t"},  {"A", ""},    {"B=1", "x"}, {"[B]", "x"},    {"B;", "x"},
+      {"B\nC", "x"}, {" B", "x"},  {"B ", "x"},  {"", "x"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Path(), original);
+    try {
+      ini.WriteString(c.section, c.key, "2");
+      ADD_FAILURE() << "wrote [" << c.section << "] " << c.key;
+    } catch (const config::ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find(Path()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("inválido"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Content(), original);
+  }
+  // Blanks inside a name and other punctuation are fine.
+  ini.WriteString("Loja 1", "Chave com ]", "2");
+  EXPECT_EQ(ini.ReadString("loja 1", "chave com ]", ""), "2");
 }
 
 TEST_F(IniFileTest, ReadOnlyFileRefusesEveryWriteAndStaysAsItWas) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "db/ScriptSplitter.h"
 
 namespace {
@@ -55,6 +56,10 @@ TEST(ScriptSplitter, SplitsTrickyScripts) {
       {"dash comment", "SELECT 1 -- not ^ here\n, 2^3", {"SELECT 1 -- not ^ here\n, 2", "3"}},
       {"dash comment before a tab", "SELECT 1 --\t^\n^3", {"SELECT 1 --\t^", "3"}},
       {"two dashes without a blank are no comment", "SELECT 5--1^3", {"SELECT 5--1", "3"}},
+      // The dashes end the statement that is sent, where the server takes them as a comment.
+      {"two dashes right before the separator", "--^SELECT 1^", {"SELECT 1"}},
+      {"two dashes ending a statement", "SELECT 1 --^SELECT 2", {"SELECT 1 --", "SELECT 2"}},
+      {"two dashes before a longer separator", "SET TERM $$^--$$SELECT 1$$", {"SELECT 1"}},
       {"hash comment", "SELECT 1 # not ^ here\n^3", {"SELECT 1 # not ^ here", "3"}},
       {"block comment", "SELECT /* ^ \n ^ */ 1^3", {"SELECT /* ^ \n ^ */ 1", "3"}},
       {"comment-only statements dropped",
@@ -81,6 +86,12 @@ TEST(ScriptSplitter, SplitsTrickyScripts) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(db::SplitScript(c.script), c.expected) << c.what;
+}
+
+TEST(ScriptSplitter, FuzzReproducerSendsNoEmptyQuery) {
+  EXPECT_EQ(db::SplitScript(
+                testsupport::ReadFile(std::string(ATUALIZADOR_TEST_DATA) + "/reproducers/split-1")),
+            Statements{"SELECT 1"});
 }
 
 TEST(ScriptSplitter, SplitsLargeGeneratedScript) {

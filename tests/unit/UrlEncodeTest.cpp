@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "TempDir.h"
 #include "api/UrlEncode.h"
 
 namespace {
@@ -29,8 +32,9 @@ TEST(EncodeUrl, PathAndQueryRules) {
       {"https://h/p?a=b?c:d", "https://h/p?a=b?c:d"},
       // Non-ASCII text: its UTF-8 bytes, upper-case hexadecimal.
       {"https://h/ação?v=é", "https://h/a%C3%A7%C3%A3o?v=%C3%A9"},
-      // Control characters.
+      // Control characters, DEL included.
       {"https://h/p?v=a\tb\r\n", "https://h/p?v=a%09b%0D%0A"},
+      {"https://h/a\x7F?v=\x7F", "https://h/a%7F?v=%7F"},
       // The host part with user, password and port is left alone.
       {"https://u:p@h:8443/a b", "https://u:p@h:8443/a%20b"},
       // A base address without its final slash runs into the endpoint path.
@@ -38,9 +42,29 @@ TEST(EncodeUrl, PathAndQueryRules) {
       // A fragment before any query is left as it is.
       {"https://h/p#x y", "https://h/p#x y"},
       {"https://h", "https://h"},
+      // Text before "://" is a scheme only when it is made like one.
+      {"svn+ssh.1-x://h p/a b", "svn+ssh.1-x://h p/a%20b"},
+      {"a b/c://d e/f", "a%20b/c://d%20e/f"},
+      {"1http://h/a b", "1http://h/a%20b"},
+      {"://h/a b", "://h/a%20b"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(api::EncodeUrl(c.url), c.expected) << c.url;
+}
+
+TEST(EncodeUrl, FuzzReproducers) {
+  const struct {
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {"url-1", "http://h/a%7Fb?q=%7F"},
+      {"url-2", "a%20b/c://d%20e/f%20g"},
+  };
+  for (const auto& c : cases) {
+    const std::string url =
+        testsupport::ReadFile(std::string(ATUALIZADOR_TEST_DATA) + "/reproducers/" + c.file);
+    EXPECT_EQ(api::EncodeUrl(url), c.expected) << c.file;
+  }
 }
 
 }  // namespace

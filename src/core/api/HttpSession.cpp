@@ -158,9 +158,10 @@ struct HttpSession::Impl {
     set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, settings.maxRedirects));
     set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    // TLS 1.2 at least; 1.3 as well, the server chooses.
     set(curl_easy_setopt(h, CURLOPT_SSLVERSION,
                          static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                             static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2)));
+                             static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT)));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!extraCa.empty()) {

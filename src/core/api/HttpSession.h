@@ -41,8 +41,8 @@ struct HttpSettings {
   long maxRedirects = 14;
 };
 
-// One HTTP(S) client connection, reused from one request to the next: HTTP/1.1, TLS 1.2 only
-// with the server's certificate verified, the update server's headers on every request.
+// One HTTP(S) client connection, reused from one request to the next: HTTP/1.1, TLS 1.2 or
+// newer with the server's certificate verified, the update server's headers on every request.
 class HttpSession {
  public:
   explicit HttpSession(HttpSettings settings);

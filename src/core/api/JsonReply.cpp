@@ -7,9 +7,35 @@ namespace {
   throw ReplyError("Resposta inválida do servidor (" + std::string(what) + "): " + problem);
 }
 
+// Whether the brackets of text, outside strings, nest deeper than kMaxJsonDepth. For valid
+// JSON that is its depth; any other text does not parse anyway.
+bool TooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 nlohmann::json ParseJson(std::string_view text) {
+  // Copying and writing out a value recurse once per level: a deep reply would overflow the
+  // stack, so it is refused before it is built.
+  if (TooDeep(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
   return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
 }
 

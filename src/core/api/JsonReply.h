@@ -14,7 +14,11 @@ class ReplyError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses UTF-8 text; a text that is not valid JSON gives a discarded value, nothing is raised.
+// Arrays and objects nested deeper than this make a reply unreadable.
+constexpr int kMaxJsonDepth = 256;
+
+// Parses UTF-8 text; a text that is not valid JSON, or nests deeper than kMaxJsonDepth, gives
+// a discarded value, nothing is raised.
 nlohmann::json ParseJson(std::string_view text);
 
 // The text of a value: a string as it is, a number or literal as written, "null" for null.

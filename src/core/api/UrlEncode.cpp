@@ -1,5 +1,7 @@
 #include "api/UrlEncode.h"
 
+#include <algorithm>
+
 namespace api {
 namespace {
 
@@ -11,7 +13,7 @@ std::string Encode(std::string_view part, bool keepPlus) {
   out.reserve(part.size());
   for (char ch : part) {
     const auto byte = static_cast<unsigned char>(ch);
-    const bool encode = byte <= 32 || byte >= 128 ||
+    const bool encode = byte <= 32 || byte >= 127 ||
                         kAlwaysEncoded.find(ch) != std::string_view::npos ||
                         (ch == '+' && !keepPlus);
     if (encode) {
@@ -23,6 +25,15 @@ std::string Encode(std::string_view part, bool keepPlus) {
     }
   }
   return out;
+}
+
+// A scheme is a letter followed by letters, digits, "+", "-" and ".".
+bool IsScheme(std::string_view text) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !letter(text.front())) return false;
+  return std::all_of(text.begin(), text.end(), [&](char c) {
+    return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
 }
 
 }  // namespace
@@ -43,9 +54,11 @@ std::string EncodeUrl(std::string_view url) {
     url = url.substr(0, hash);
     hasFragment = true;
   }
-  // Scheme and host part ("user:password@host:port") stay as they are.
+  // Scheme and host part ("user:password@host:port") stay as they are. Text before "://" that
+  // is no scheme is part of the path.
   std::string_view prefix;
-  if (const auto scheme = url.find("://"); scheme != std::string_view::npos) {
+  if (const auto scheme = url.find("://");
+      scheme != std::string_view::npos && IsScheme(url.substr(0, scheme))) {
     const auto pathStart = url.find('/', scheme + 3);
     const auto end = pathStart == std::string_view::npos ? url.size() : pathStart;
     prefix = url.substr(0, end);

@@ -6,9 +6,10 @@
 namespace api {
 
 // Percent-encodes a complete request URL the way the update server expects it: the path and
-// the document lose blanks, control characters, non-ASCII characters and fifteen special
-// characters to %XX of their UTF-8 bytes; the query does the same but keeps "+". The scheme,
-// the host part and a fragment pass unchanged. A "%" already present is encoded again.
+// the document lose blanks, control characters (DEL included), non-ASCII characters and
+// fifteen special characters to %XX of their UTF-8 bytes; the query does the same but keeps
+// "+". The scheme, the host part and a fragment pass unchanged; text before "://" that is no
+// scheme belongs to the path. A "%" already present is encoded again.
 std::string EncodeUrl(std::string_view url);
 
 }  // namespace api

@@ -11,11 +11,14 @@ namespace {
 // dump stays one scrambled line per line.
 constexpr char32_t kShift = 17;
 
-// Codes are UTF-16 units in the ERP, so every result is taken modulo 65536.
+// Codes are UTF-16 units in the ERP, so every result is taken modulo 65536. A result in the
+// surrogate range is no character on its own and has no UTF-8 form: it becomes U+FFFD.
 std::string Shift(std::string_view AText, char32_t (*AStep)(char32_t)) {
   std::u32string chars = text::DecodeUtf8(AText);
-  for (char32_t& c : chars)
+  for (char32_t& c : chars) {
     c = AStep(c) & 0xFFFF;
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+  }
   return text::EncodeUtf8(chars);
 }
 

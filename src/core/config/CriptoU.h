@@ -10,7 +10,8 @@ namespace config {
 // Each character (UTF-8 code point) is reduced to its low 8 bits and shifted up.
 std::string Cripto(std::string_view AText);
 // Each character is shifted back. The low-8-bit reduction is left out on purpose: with it, a
-// character whose shifted code passes 255 ("ú", "ü", "ÿ") would not come back.
+// character whose shifted code passes 255 ("ú", "ü", "ÿ") would not come back. A code that
+// lands on a UTF-16 surrogate (only from text that Cripto did not make) gives U+FFFD.
 std::string Decripto(std::string_view AText);
 
 // AFill repeated in front of AText up to AWidth characters; a longer text is cut to its first

@@ -36,30 +36,27 @@ std::string SingleLine(std::string_view value) {
   return line;
 }
 
+IniLine NewLine(std::string text) {
+  return IniLine{std::move(text), {}};
+}
+
 }  // namespace
 
-IniDocument::IniDocument(std::string_view AText) {
-  while (!AText.empty()) {
-    const std::string_view::size_type lf = AText.find('\n');
-    std::string_view line = AText.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    FLines.emplace_back(line);
-    if (lf == std::string_view::npos) break;
-    AText.remove_prefix(lf + 1);
-  }
+bool IsValidIniName(std::string_view name) {
+  if (name.empty() || text::Trim(name).size() != name.size()) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '=' || c == '[' || c == ';' || c == '\r' || c == '\n';
+  });
 }
 
-std::string IniDocument::Text(std::string_view AEol) const {
-  std::string out;
-  for (const std::string& line : FLines)
-    out.append(line).append(AEol);
-  return out;
-}
+IniDocument::IniDocument(std::vector<IniLine> lines) : FLines(std::move(lines)) {}
 
 std::vector<std::string> IniDocument::Sections() const {
   std::vector<std::string> names;
-  for (const std::string& line : FLines) {
-    if (std::optional<std::string> name = SectionName(line)) names.push_back(std::move(*name));
+  for (const IniLine& line : FLines) {
+    if (std::optional<std::string> name = SectionName(line.Text)) {
+      names.push_back(std::move(*name));
+    }
   }
   return names;
 }
@@ -70,7 +67,7 @@ std::optional<std::string> IniDocument::Value(std::string_view ASection,
   if (!range) return std::nullopt;
   const std::optional<std::size_t> line = FindKey(*range, AKey);
   if (!line) return std::nullopt;
-  return ParseKeyLine(FLines[*line])->Value;
+  return ParseKeyLine(FLines[*line].Text)->Value;
 }
 
 bool IniDocument::SetValue(std::string_view ASection, std::string_view AKey,
@@ -78,24 +75,24 @@ bool IniDocument::SetValue(std::string_view ASection, std::string_view AKey,
   const std::string value = SingleLine(AValue);
   const std::optional<Range> range = FindSection(ASection);
   if (!range) {
-    if (!FLines.empty() && !text::Trim(FLines.back()).empty()) FLines.emplace_back();
-    FLines.push_back("[" + std::string(ASection) + "]");
-    FLines.push_back(std::string(AKey) + "=" + value);
+    if (!FLines.empty() && !text::Trim(FLines.back().Text).empty()) FLines.push_back(NewLine({}));
+    FLines.push_back(NewLine("[" + std::string(ASection) + "]"));
+    FLines.push_back(NewLine(std::string(AKey) + "=" + value));
     return true;
   }
   if (const std::optional<std::size_t> line = FindKey(*range, AKey)) {
     // The key keeps its spelling from the file; only the value is replaced.
-    std::string replaced = ParseKeyLine(FLines[*line])->Key + "=" + value;
-    if (replaced == FLines[*line]) return false;
-    FLines[*line] = std::move(replaced);
+    std::string replaced = ParseKeyLine(FLines[*line].Text)->Key + "=" + value;
+    if (replaced == FLines[*line].Text) return false;
+    FLines[*line] = NewLine(std::move(replaced));
     return true;
   }
   std::size_t insertAt = range->Header + 1;
   for (std::size_t i = range->Header + 1; i < range->End; ++i) {
-    if (ParseKeyLine(FLines[i])) insertAt = i + 1;
+    if (ParseKeyLine(FLines[i].Text)) insertAt = i + 1;
   }
   FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                std::string(AKey) + "=" + value);
+                NewLine(std::string(AKey) + "=" + value));
   return true;
 }
 
@@ -117,10 +114,10 @@ bool IniDocument::EraseSection(std::string_view ASection) {
 
 std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view ASection) const {
   for (std::size_t i = 0; i < FLines.size(); ++i) {
-    const std::optional<std::string> name = SectionName(FLines[i]);
+    const std::optional<std::string> name = SectionName(FLines[i].Text);
     if (!name || !text::SameText(*name, ASection)) continue;
     std::size_t end = i + 1;
-    while (end < FLines.size() && !SectionName(FLines[end]))
+    while (end < FLines.size() && !SectionName(FLines[end].Text))
       ++end;
     return Range{i, end};
   }
@@ -129,7 +126,7 @@ std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view ASec
 
 std::optional<std::size_t> IniDocument::FindKey(const Range& ARange, std::string_view AKey) const {
   for (std::size_t i = ARange.Header + 1; i < ARange.End; ++i) {
-    const std::optional<KeyLine> line = ParseKeyLine(FLines[i]);
+    const std::optional<KeyLine> line = ParseKeyLine(FLines[i].Text);
     if (line && text::SameText(line->Key, AKey)) return i;
   }
   return std::nullopt;

@@ -6,7 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "config/IniEncoding.h"
+
 namespace config {
+
+// Whether a section or key name can be written and found again: not empty, no blank or
+// control character at either end, no line break, and none of "=", "[" and ";", which would
+// make its line read as something else.
+bool IsValidIniName(std::string_view name);
 
 // The lines of an INI file with the Windows private-profile rules for finding things in them:
 // section and key names compared without case, the first of two same-named sections and the
@@ -14,18 +21,18 @@ namespace config {
 // text before the first section, lines without "=") are kept as they stand.
 class IniDocument {
  public:
-  // AText is UTF-8 with CRLF or LF line breaks.
-  explicit IniDocument(std::string_view AText);
+  explicit IniDocument(std::vector<IniLine> lines);
 
-  // Every line followed by AEol.
-  std::string Text(std::string_view AEol) const;
+  // The lines as they stand; an edited or new line has no bytes of its own.
+  const std::vector<IniLine>& Lines() const { return FLines; }
 
   // Section names in file order, duplicates included.
   std::vector<std::string> Sections() const;
   // The value trimmed of blanks; nothing when the section or the key is absent.
   std::optional<std::string> Value(std::string_view ASection, std::string_view AKey) const;
 
-  // Each returns whether a line changed. A new key goes after the last key of its section, a
+  // Each returns whether a line changed. The names are taken as given (see IsValidIniName). A
+  // new key goes after the last key of its section, a
   // new section at the end after one blank line.
   bool SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue);
   bool DeleteKey(std::string_view ASection, std::string_view AKey);
@@ -41,7 +48,7 @@ class IniDocument {
   std::optional<Range> FindSection(std::string_view ASection) const;
   std::optional<std::size_t> FindKey(const Range& ARange, std::string_view AKey) const;
 
-  std::vector<std::string> FLines;
+  std::vector<IniLine> FLines;
 };
 
 }  // namespace config

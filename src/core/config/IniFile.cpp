@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "config/AtomicFile.h"
+#include "config/ConfigError.h"
 #include "config/IniEncoding.h"
 #include "text/Text.h"
 
@@ -43,6 +44,15 @@ std::optional<std::string> IniFile::ReadValue(std::string_view ASection,
 
 void IniFile::WriteValue(std::string_view ASection, std::string_view AIdent,
                          std::string_view AValue) {
+  // Such a name would be written and never found again, or break the file's structure.
+  if (!IsValidIniName(ASection)) {
+    throw ConfigError("Nome de seção inválido para o arquivo " + FFileName + ": \"" +
+                      std::string(ASection) + "\"");
+  }
+  if (!IsValidIniName(AIdent)) {
+    throw ConfigError("Nome de chave inválido para o arquivo " + FFileName + ": \"" +
+                      std::string(AIdent) + "\"");
+  }
   Modify([&](IniDocument& doc) { return doc.SetValue(ASection, AIdent, AValue); });
 }
 
@@ -60,7 +70,7 @@ void IniFile::DeleteKey(std::string_view ASection, std::string_view AIdent) {
 
 IniDocument IniFile::Load() const {
   const FileContents file = ReadFileContents(FFiles, FFileName);
-  return IniDocument(!file.Error ? DecodeIniFile(file.Bytes).Text : std::string());
+  return IniDocument(!file.Error ? DecodeIniFile(file.Bytes).Lines : std::vector<IniLine>());
 }
 
 void IniFile::Modify(const std::function<bool(IniDocument&)>& AEdit) {
@@ -69,10 +79,10 @@ void IniFile::Modify(const std::function<bool(IniDocument&)>& AEdit) {
   if (file.Error && file.Error != std::errc::no_such_file_or_directory) {
     RaiseWriteError(FFileName, file.Error);
   }
-  const IniText current = DecodeIniFile(file.Bytes);
-  IniDocument doc(current.Text);
+  IniText current = DecodeIniFile(file.Bytes);
+  IniDocument doc(std::move(current.Lines));
   if (!AEdit(doc)) return;
-  ReplaceFileContents(FFiles, FFileName, EncodeIniFile(doc.Text(current.Eol), current.Encoding),
+  ReplaceFileContents(FFiles, FFileName, EncodeIniFile(doc.Lines(), current.Eol, current.Encoding),
                       kNewFileMode, ModeRule::KeepExisting);
 }
 

@@ -13,7 +13,8 @@ namespace config {
 // An INI file read and written with the Windows private-profile rules. Nothing is cached: the
 // ERP program shares the file, so every call reads it afresh and every change is written at
 // once, replacing the file atomically. A missing or unreadable file reads as empty; a write
-// that fails raises ConfigError naming the file.
+// that fails raises ConfigError naming the file, and so does a write under a section or key
+// name that could not be found again (see IsValidIniName).
 class IniFile : public IniStore {
  public:
   IniFile(platform::FileSystem& AFiles, std::string AFileName);

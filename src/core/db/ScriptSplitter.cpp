@@ -54,10 +54,12 @@ std::size_t SkipQuoted(std::string_view script, std::size_t open) {
 }
 
 // Index just past the comment that opens at `at`, or `at` when none opens there.
-std::size_t SkipComment(std::string_view script, std::size_t at) {
+std::size_t SkipComment(std::string_view script, std::size_t at, std::string_view separator) {
   const auto rest = script.substr(at);
-  // The server takes "--" as a comment only before a blank or control character, so "5--1" is
-  // arithmetic.
+  // The server takes "--" as a comment only before a blank or control character or at the end
+  // of the statement, so "5--1" is arithmetic. Right before the separator the dashes end the
+  // statement that is sent: a comment that ends there.
+  if (rest.starts_with("--") && rest.substr(2).starts_with(separator)) return at + 2;
   const bool dashes =
       rest.starts_with("--") && (rest.size() == 2 || static_cast<unsigned char>(rest[2]) <= ' ');
   if (dashes || rest.starts_with('#')) {
@@ -103,7 +105,7 @@ std::vector<std::string> SplitScript(std::string_view script) {
       start = i;
       continue;
     }
-    if (const std::size_t next = SkipComment(script, i); next != i) {
+    if (const std::size_t next = SkipComment(script, i, separator); next != i) {
       i = next;
       continue;
     }

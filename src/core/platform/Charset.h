@@ -17,7 +17,9 @@ std::string ToLocale(std::string_view utf8);
 // The locale's character set to UTF-8; bytes that are not valid in it become "?".
 std::string FromLocale(std::string_view bytes);
 
-// Text between two named character sets, with "?" for what the target lacks.
+// Text between two named character sets, with "?" for what the target lacks and one "?" for
+// each invalid character of the input (a lone UTF-16 surrogate is one character: the text
+// after it is read in step).
 std::string Convert(std::string_view input, const std::string& from, const std::string& to);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <string_view>
@@ -34,6 +35,71 @@ bool IsUtf8Name(const std::string& name) {
   return text::SameText(name, "UTF-8") || text::SameText(name, "UTF8");
 }
 
+bool StartsWithNoCase(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && text::SameText(name.substr(0, prefix.size()), prefix);
+}
+
+// Bytes of one code unit of a character set: an invalid unit is skipped whole, so that the
+// text after it is read in step again.
+std::size_t UnitSize(const std::string& name) {
+  if (StartsWithNoCase(name, "UTF-16") || StartsWithNoCase(name, "UCS-2")) return 2;
+  if (StartsWithNoCase(name, "UTF-32") || StartsWithNoCase(name, "UCS-4")) return 4;
+  return 1;
+}
+
+// Length of the valid UTF-8 sequence at the start of bytes (shortest form, no surrogate, at
+// most U+10FFFF), or 0 when there is none; invalidLength gets the bytes of the invalid
+// sequence to replace, at least 1.
+std::size_t ValidUtf8Length(std::string_view bytes, std::size_t& invalidLength) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = at(0);
+  invalidLength = 1;
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size() || at(i) < low || at(i) > high) {
+      invalidLength = i;
+      return 0;
+    }
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+// UTF-8 with every invalid sequence replaced by "?".
+std::string ValidUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::size_t invalid = 0;
+    const std::size_t valid = ValidUtf8Length(bytes, invalid);
+    if (valid > 0) {
+      out.append(bytes.substr(0, valid));
+      bytes.remove_prefix(valid);
+    } else {
+      out.push_back('?');
+      bytes.remove_prefix(invalid);
+    }
+  }
+  return out;
+}
+
 // "?" in the target character set ("?" itself exists in every one of them).
 std::string Substitute(const std::string& to) {
   IconvHandle cd("UTF-8", to);
@@ -59,11 +125,16 @@ std::string LocaleCharset() {
 }
 
 std::string Convert(std::string_view input, const std::string& from, const std::string& to) {
-  if (IsUtf8Name(from) && IsUtf8Name(to)) {
-    // Still replace invalid sequences, as any other conversion would.
-    return text::EncodeUtf8(text::DecodeUtf8(input));
+  // UTF-8 input is checked here: iconv lets some invalid forms through (code points beyond
+  // U+10FFFF), and from here on every character that fails is one the target lacks.
+  std::string checked;
+  if (IsUtf8Name(from)) {
+    checked = ValidUtf8(input);
+    if (IsUtf8Name(to)) return checked;
+    input = checked;
   }
   IconvHandle cd(from, to);
+  const std::size_t unit = UnitSize(from);
   std::string out;
   out.reserve(input.size() + 16);
   char* in = const_cast<char*>(input.data());
@@ -79,15 +150,15 @@ std::string Convert(std::string_view input, const std::string& from, const std::
     if (errno != EILSEQ && errno != EINVAL) {
       throw std::runtime_error("Falha na conversão de " + from + " para " + to);
     }
-    // Skip one whole input character: for UTF-8 input, the bytes of one code point.
-    size_t skip = 1;
+    // Skip one whole input character: for UTF-8 input the bytes of one code point, else one
+    // code unit (a lone surrogate of UTF-16 is two bytes, not one).
+    size_t skip = unit;
     if (IsUtf8Name(from)) {
-      const auto lead = static_cast<unsigned char>(*in);
-      while (skip < inLeft && lead >= 0xC0 &&
-             (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80 && skip < 4) {
-        ++skip;
-      }
+      std::size_t invalid = 0;
+      skip = ValidUtf8Length(std::string_view(in, inLeft), invalid);
+      if (skip == 0) skip = invalid;
     }
+    skip = std::min(skip, inLeft);
     in += skip;
     inLeft -= skip;
     out += Substitute(to);
