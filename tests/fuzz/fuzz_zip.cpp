@@ -21,19 +21,32 @@
 namespace {
 
 [[noreturn]] void Violation(const std::string& what, const std::string& path) {
-  std::fprintf(stderr, "zip_extract: %s: %s\n", what.c_str(), path.c_str());
+  std::fprintf(stderr, "zip: %s: %s\n", what.c_str(), path.c_str());
   std::abort();
 }
 
-// One folder for the whole run, on a memory file system where there is one: every package
-// ends with a flush of its file system.
-std::string Sandbox(platform::FileSystem& files) {
-  std::error_code error;
-  const std::string parent = std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : "/tmp";
-  std::string path;
-  if (files.CreateUniqueFolder(parent + "/zip_extract-", path)) Violation("no sandbox", parent);
-  return path + "/";
-}
+// One folder for the whole run, on a memory file system where there is one (every package
+// ends with a flush of its file system), removed when the run ends.
+class Sandbox {
+ public:
+  explicit Sandbox(platform::FileSystem& files) {
+    std::error_code error;
+    const std::string parent =
+        std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : "/tmp";
+    if (files.CreateUniqueFolder(parent + "/zip_extract-", path_)) Violation("no sandbox", parent);
+    path_ += "/";
+  }
+  ~Sandbox() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // What the package left: nothing outside the destination but the package, and no file but
 // the targets of an installed package's entries, so no temporary file either.
@@ -59,8 +72,8 @@ void CheckTree(const std::string& work, const std::string& destination,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::FileSystem& files = platform::FileSystem::Default();
-  static const std::string sandbox = Sandbox(files);
-  const std::string work = sandbox + "w/";
+  static const Sandbox sandbox(files);
+  const std::string work = sandbox.Path() + "w/";
   const std::string destination = work + "destino/";
   std::error_code error;
   std::filesystem::remove_all(work, error);
