@@ -62,9 +62,12 @@ int RunClientScript(const std::string& database, const std::string& scriptPath) 
             << "\"\nhost=" << settings.host << "\nport=" << settings.port << '\n';
   }
   platform::ProcessSpec command;
-  command.argv = {"mariadb", std::string("--defaults-extra-file=") + optionPath, "--force",
-               "--default-character-set=utf8", "--database=" + database,
-               "--execute=source " + scriptPath};
+  command.argv = {"mariadb",
+                  std::string("--defaults-extra-file=") + optionPath,
+                  "--force",
+                  "--default-character-set=utf8",
+                  "--database=" + database,
+                  "--execute=source " + scriptPath};
   command.stdoutPath = "/dev/null";
   command.stderrPath = "/dev/null";
   const platform::ProcessResult result = platform::ProcessRunner::Default().Run(command);

@@ -35,7 +35,8 @@ std::vector<std::string> Statements() {
 
 std::string Join(const std::vector<std::string>& statements, const std::string& separator) {
   std::string script;
-  for (const std::string& statement : statements) script += statement + separator;
+  for (const std::string& statement : statements)
+    script += statement + separator;
   return script;
 }
 

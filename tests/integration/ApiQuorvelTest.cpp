@@ -404,7 +404,8 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   // TLS 1.2 or newer: a server that accepts nothing older than 1.3 is served.
   FakeUpdateServer modern(certificates.CertFile(), certificates.KeyFile(), true);
   modern.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
-  api::TApiQuorvel tls13(log, [&] { return modern.ApiBase(); }, trusting);
+  api::TApiQuorvel tls13(
+      log, [&] { return modern.ApiBase(); }, trusting);
   EXPECT_EQ(tls13.maxVersao(), "1.2.7.0");
   EXPECT_EQ(tls13.LastCode(), 200);
 

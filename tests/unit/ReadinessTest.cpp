@@ -30,7 +30,9 @@ TEST(EstacoesConectadas, CountsOtherStationsOnTheTwoFixedDatabases) {
       // Other databases, or none, are ignored.
       {{{"CAIXA01:1", "shop_filial"}, {"CAIXA01:2", nullptr}, {"CAIXA01:3", ""}}, {}},
       // This computer, by name or address, and localhost are skipped.
-      {{{"ESTACAO:1", "shop"}, {"estacao:2", "shop"}, {"192.168.0.5:3", "controle"},
+      {{{"ESTACAO:1", "shop"},
+        {"estacao:2", "shop"},
+        {"192.168.0.5:3", "controle"},
         {"LOCALHOST:4", "shop"}},
        {}},
       // A host without a port gives an empty name, localhost included.
@@ -74,7 +76,8 @@ TEST(DecodeBase64, StandardAlphabet) {
       {"w6c=", "ç"},
       {"Pz8/Pw==", "????"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text::DecodeBase64(c.encoded), c.decoded) << c.encoded;
+  for (const auto& c : cases)
+    EXPECT_EQ(text::DecodeBase64(c.encoded), c.decoded) << c.encoded;
 }
 
 }  // namespace
