@@ -1,5 +1,6 @@
 #include "app/UpdateRun.h"
 
+#include "api/JsonReply.h"
 #include "dbupdate/Readiness.h"
 #include "dbupdate/VersionUpdate.h"
 #include "files/EssentialFiles.h"
@@ -85,7 +86,7 @@ void UpdateRun::ReportVersion(const std::string& registro, const std::string& ve
     if (!api_.Atualizado(registro, versao) && api_.LastCode() != 200) {
       context_.Status(text::Trim(api_.LastMessage()));
     }
-  } catch (const std::exception&) {
+  } catch (const api::ReplyError&) {
     context_.Status("Erro ao registrar sua atualização");
     context_.Status("Refaça a atualização");
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "api/JsonReply.h"
 #include "db/ScriptProcessor.h"
 #include "dbupdate/Backup.h"
 #include "dbupdate/Readiness.h"
@@ -129,7 +130,7 @@ bool VersionUpdate::RunPasses(const std::string& AConexao, const std::string& AV
       context_.SetPercentParcial(0);
       scripts_.ExecuteScript(AConexao, api_.scriptFinal(proxima), TServerType::stDados, true);
       if (context_.Stop().Requested()) return false;
-    } catch (const std::exception&) {
+    } catch (const api::ReplyError&) {
       return FailedStep();
     }
     RunOnDados(AConexao, "UNLOCK TABLES");
@@ -177,7 +178,7 @@ bool VersionUpdate::RunDefinitions(const std::string& AConexao, const std::strin
       if (!accumulated.empty()) {
         goOn = scripts_.ExecuteScriptJson(AConexao, accumulated, TServerType::stControle, false);
       }
-    } catch (const std::exception&) {
+    } catch (const api::ReplyError&) {
       return FailedStep();
     }
   }

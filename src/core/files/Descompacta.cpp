@@ -74,7 +74,8 @@ bool DescompactaArquivo(session::RunContext& context, const std::string& AArquiv
     // download, so the result of the deletion does not change the step's.
     static_cast<void>(files.Remove(AArquivo));
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
+    // The decompressor could not be set up.
     return NotInstalled(context, AArquivo);
   }
 }

@@ -76,7 +76,7 @@ bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api) {
           return result;
         }
         if (sink.Size() > 0) sink.Commit();
-      } catch (const std::exception& error) {
+      } catch (const std::runtime_error& error) {
         context.Status("Erro no download dos arquivos essenciais");
         context.Status(error.what());
         result = false;

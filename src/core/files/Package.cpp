@@ -22,7 +22,7 @@ bool BaixaPacote(session::RunContext& context, api::TApiQuorvel& api, const std:
   }
   try {
     sink.Commit();
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
     context.Status("Falha ao salvar o arquivo \"" + AArquivo + "\"");
     return false;
   }

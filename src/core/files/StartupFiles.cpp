@@ -44,7 +44,8 @@ void BaixaArquivosIniciais(session::RunContext& context, const api::HttpSettings
     try {
       if (!http) http = std::make_unique<api::HttpSession>(settings);
       fetched = Fetch(context.Files(), *http, web + "/desktop/" + file.name, target);
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+      // The connection could not be set up: the file is reported as not fetched.
       fetched = false;
     }
     if (!fetched) context.Status(file.errorLine);
