@@ -32,8 +32,8 @@ std::string NewConfigurationFile() {
          "\r\nServer_HTTP=" + std::string(config::kWebUrlDefault) + "\r\n";
 }
 
-bool ProfileEditor::AcceptName(const std::string& AConexao) {
-  const std::string name = text::Trim(AConexao);
+bool ProfileEditor::AcceptName(const std::string& conexao) {
+  const std::string name = text::Trim(conexao);
   if (name.empty()) {
     context_.Ui().Error(kNomeConexaoVazio);
     return false;
@@ -45,15 +45,15 @@ bool ProfileEditor::AcceptName(const std::string& AConexao) {
   return true;
 }
 
-ProfileValues ProfileEditor::CarregaDados(const std::string& AConexao) {
+ProfileValues ProfileEditor::CarregaDados(const std::string& conexao) {
   ProfileValues values;
   config::TCustomConfig* config = context_.Session().Config();
-  if (!config || text::Trim(AConexao).empty()) return values;
-  config::TConexao& conexao = config->Conexao();
-  values.servidor = conexao.Servidor(AConexao);
-  values.porta = conexao.Porta(AConexao);
-  values.bancoDados = conexao.BancoDados(AConexao);
-  values.controleBancoDados = conexao.ControleBancoDados(AConexao);
+  if (!config || text::Trim(conexao).empty()) return values;
+  config::TConexao& profiles = config->Conexao();
+  values.servidor = profiles.Servidor(conexao);
+  values.porta = profiles.Porta(conexao);
+  values.bancoDados = profiles.BancoDados(conexao);
+  values.controleBancoDados = profiles.ControleBancoDados(conexao);
   return values;
 }
 
@@ -73,44 +73,44 @@ config::TCustomConfig* ProfileEditor::ConfigOrCreate() {
   return session.Config();
 }
 
-bool ProfileEditor::SalvaDados(const std::string& AConexao, const ProfileValues& AValues) {
-  if (!AcceptName(AConexao)) return false;
+bool ProfileEditor::SalvaDados(const std::string& conexao, const ProfileValues& values) {
+  if (!AcceptName(conexao)) return false;
   config::TCustomConfig* config = ConfigOrCreate();
   if (!config) return false;
   using config::FindRow;
   using config::kConexaoIntegers;
   using config::kConexaoStrings;
-  config::TConexao& conexao = config->Conexao();
-  conexao.Set(AConexao, FindRow(kConexaoStrings, "Servidor"), AValues.servidor);
-  conexao.Set(AConexao, FindRow(kConexaoStrings, "ControleServidor"), AValues.servidor);
-  conexao.Set(AConexao, FindRow(kConexaoStrings, "BancoDados"), AValues.bancoDados);
-  conexao.Set(AConexao, FindRow(kConexaoStrings, "ControleBancoDados"), AValues.controleBancoDados);
-  conexao.Set(AConexao, FindRow(kConexaoIntegers, "Porta"), AValues.porta);
-  conexao.Set(AConexao, FindRow(kConexaoIntegers, "ControlePorta"), AValues.porta);
+  config::TConexao& profiles = config->Conexao();
+  profiles.Set(conexao, FindRow(kConexaoStrings, "Servidor"), values.servidor);
+  profiles.Set(conexao, FindRow(kConexaoStrings, "ControleServidor"), values.servidor);
+  profiles.Set(conexao, FindRow(kConexaoStrings, "BancoDados"), values.bancoDados);
+  profiles.Set(conexao, FindRow(kConexaoStrings, "ControleBancoDados"), values.controleBancoDados);
+  profiles.Set(conexao, FindRow(kConexaoIntegers, "Porta"), values.porta);
+  profiles.Set(conexao, FindRow(kConexaoIntegers, "ControlePorta"), values.porta);
   return true;
 }
 
-ConnectionTestResult ProfileEditor::TestaConexao(const std::string& AConexao) {
+ConnectionTestResult ProfileEditor::TestaConexao(const std::string& conexao) {
   ConnectionTestResult result;
-  if (!AcceptName(AConexao)) return result;
+  if (!AcceptName(conexao)) return result;
   session::Session& session = context_.Session();
   const ScopedConnectionDM release(context_);
-  session.SetConnectionActive(true, context_.Ui(), AConexao, clock_);
+  session.SetConnectionActive(true, context_.Ui(), conexao, clock_);
   result.connected = session.ConnectionDM()->IsConnected();
   if (!result.connected) result.lastMessage = session.ConnectionDM()->LastMessage();
   return result;
 }
 
-bool ProfileEditor::RemoveConexao(const std::string& AConexao) {
-  if (text::Trim(AConexao).empty()) return false;
-  if (text::SameText(text::Trim(AConexao), "Sistema")) {
+bool ProfileEditor::RemoveConexao(const std::string& conexao) {
+  if (text::Trim(conexao).empty()) return false;
+  if (text::SameText(text::Trim(conexao), "Sistema")) {
     context_.Ui().Error(kNomeConexaoSistema);
     return false;
   }
   config::TCustomConfig* config = context_.Session().Config();
-  if (!config || !config->Sistema().FindConnection(AConexao)) return false;
+  if (!config || !config->Sistema().FindConnection(conexao)) return false;
   if (!context_.Ui().Confirm(kExcluirConexao)) return false;
-  config->Sistema().RemoveConnection(AConexao);
+  config->Sistema().RemoveConnection(conexao);
   return true;
 }
 

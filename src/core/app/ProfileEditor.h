@@ -48,27 +48,27 @@ class ProfileEditor {
 
   // Whether a name can be a profile's: not blank, not the system section. When not, an error
   // box says why.
-  bool AcceptName(const std::string& AConexao);
+  bool AcceptName(const std::string& conexao);
 
   // The four values of a profile; port 0 when it has none. Empty values without a
   // configuration.
-  ProfileValues CarregaDados(const std::string& AConexao);
+  ProfileValues CarregaDados(const std::string& conexao);
 
   // Writes the server and port both as the data and the control server and port, and the two
   // database names, into the profile's section (created by the first write). Refuses an
   // unacceptable name. Without a configuration file, asks whether to create one with the
   // system section the program needs. False when nothing was written. A failed write raises
   // config::ConfigError.
-  bool SalvaDados(const std::string& AConexao, const ProfileValues& AValues);
+  bool SalvaDados(const std::string& conexao, const ProfileValues& values);
 
   // Creates the data module for the profile named (the one the operator sees, not the one
   // remembered), which checks its databases, may offer to create them and connects; reads
   // the outcome and frees the data module again, also when an error escapes.
-  ConnectionTestResult TestaConexao(const std::string& AConexao);
+  ConnectionTestResult TestaConexao(const std::string& conexao);
 
   // Asks, then erases the whole profile. Nothing is asked for a blank name or a name that is
   // no profile; the system section is refused with an error box. True when it was erased.
-  bool RemoveConexao(const std::string& AConexao);
+  bool RemoveConexao(const std::string& conexao);
 
  private:
   // The configuration, creating the file first when it is missing and the operator agrees.

@@ -15,20 +15,20 @@ struct FileContents {
   std::error_code Error;  // why the file could not be read; empty when it was
 };
 
-FileContents ReadFileContents(platform::FileSystem& AFiles, const std::string& APath);
+FileContents ReadFileContents(platform::FileSystem& files, const std::string& path);
 
-// Which permission bits the replaced file gets: those of the file it replaces (AMode only for
-// a new file), or always AMode.
+// Which permission bits the replaced file gets: those of the file it replaces (mode only for
+// a new file), or always mode.
 enum class ModeRule { KeepExisting, Force };
 
-// Writes ABytes to a temporary file beside APath, flushes it to disk and renames it over
-// APath. A file without any write bit, or that this process may not write, is refused as
-// Windows refuses a read-only file. Failures raise ConfigError naming APath and leave no
+// Writes bytes to a temporary file beside path, flushes it to disk and renames it over
+// path. A file without any write bit, or that this process may not write, is refused as
+// Windows refuses a read-only file. Failures raise ConfigError naming path and leave no
 // temporary file behind.
-void ReplaceFileContents(platform::FileSystem& AFiles, const std::string& APath,
-                         std::string_view ABytes, unsigned AMode, ModeRule ARule);
+void ReplaceFileContents(platform::FileSystem& files, const std::string& path,
+                         std::string_view bytes, unsigned mode, ModeRule rule);
 
-// Raises ConfigError for a failed write of APath, with the system's reason for AError.
-[[noreturn]] void RaiseWriteError(const std::string& APath, const std::error_code& AError);
+// Raises ConfigError for a failed write of path, with the system's reason for error.
+[[noreturn]] void RaiseWriteError(const std::string& path, const std::error_code& error);
 
 }  // namespace config

@@ -15,8 +15,8 @@ constexpr const char* kSenhaVariavel = "ATUALIZADOR_DB_PASSWORD";
 
 }  // namespace
 
-TConexao::TConexao(platform::FileSystem& AFiles, std::string AFileName)
-    : FIni(AFiles, std::move(AFileName)) {}
+TConexao::TConexao(platform::FileSystem& files, std::string fileName)
+    : FIni(files, std::move(fileName)) {}
 
 std::string TConexao::Usuario(std::string_view) const {
   return "root";

@@ -14,45 +14,45 @@ namespace config {
 // index of every property (rows in ConexaoProperties.h).
 class TConexao {
  public:
-  TConexao(platform::FileSystem& AFiles, std::string AFileName);
+  TConexao(platform::FileSystem& files, std::string fileName);
 
   template <typename T>
-  auto Get(std::string_view AConexao, const Property<T>& AProperty) {
-    return ReadProperty(FIni, AConexao, AProperty);
+  auto Get(std::string_view conexao, const Property<T>& property) {
+    return ReadProperty(FIni, conexao, property);
   }
   template <typename T>
-  void Set(std::string_view AConexao, const Property<T>& AProperty,
-           std::type_identity_t<T> AValue) {
-    WriteProperty(FIni, AConexao, AProperty, AValue);
+  void Set(std::string_view conexao, const Property<T>& property,
+           std::type_identity_t<T> value) {
+    WriteProperty(FIni, conexao, property, value);
   }
 
-  std::string Servidor(std::string_view AConexao) {
-    return Get(AConexao, FindRow(kConexaoStrings, "Servidor"));
+  std::string Servidor(std::string_view conexao) {
+    return Get(conexao, FindRow(kConexaoStrings, "Servidor"));
   }
-  std::string BancoDados(std::string_view AConexao) {
-    return Get(AConexao, FindRow(kConexaoStrings, "BancoDados"));
+  std::string BancoDados(std::string_view conexao) {
+    return Get(conexao, FindRow(kConexaoStrings, "BancoDados"));
   }
-  int Porta(std::string_view AConexao) { return Get(AConexao, FindRow(kConexaoIntegers, "Porta")); }
-  std::string ControleServidor(std::string_view AConexao) {
-    return Get(AConexao, FindRow(kConexaoStrings, "ControleServidor"));
+  int Porta(std::string_view conexao) { return Get(conexao, FindRow(kConexaoIntegers, "Porta")); }
+  std::string ControleServidor(std::string_view conexao) {
+    return Get(conexao, FindRow(kConexaoStrings, "ControleServidor"));
   }
-  std::string ControleBancoDados(std::string_view AConexao) {
-    return Get(AConexao, FindRow(kConexaoStrings, "ControleBancoDados"));
+  std::string ControleBancoDados(std::string_view conexao) {
+    return Get(conexao, FindRow(kConexaoStrings, "ControleBancoDados"));
   }
-  int ControlePorta(std::string_view AConexao) {
-    return Get(AConexao, FindRow(kConexaoIntegers, "ControlePorta"));
+  int ControlePorta(std::string_view conexao) {
+    return Get(conexao, FindRow(kConexaoIntegers, "ControlePorta"));
   }
-  bool Log(std::string_view AConexao) { return Get(AConexao, FindRow(kConexaoBooleans, "Log")); }
-  std::string LibraryLocation(std::string_view AConexao) {
-    return Get(AConexao, FindRow(kConexaoStrings, "LibraryLocation"));
+  bool Log(std::string_view conexao) { return Get(conexao, FindRow(kConexaoBooleans, "Log")); }
+  std::string LibraryLocation(std::string_view conexao) {
+    return Get(conexao, FindRow(kConexaoStrings, "LibraryLocation"));
   }
 
   // Not stored: the four databases of a profile (data, control, "Registro", "Versao") share
   // one user, one password and one protocol, so these serve the Controle*, Registro* and
   // Versao* variants too. The password is never to be logged or shown.
-  std::string Usuario(std::string_view AConexao) const;
-  std::string Senha(std::string_view AConexao) const;
-  std::string Protocolo(std::string_view AConexao) const;
+  std::string Usuario(std::string_view conexao) const;
+  std::string Senha(std::string_view conexao) const;
+  std::string Protocolo(std::string_view conexao) const;
 
  private:
   IniFile FIni;

@@ -13,10 +13,10 @@ constexpr char32_t kShift = 17;
 
 // Codes are UTF-16 units in the ERP, so every result is taken modulo 65536. A result in the
 // surrogate range is no character on its own and has no UTF-8 form: it becomes U+FFFD.
-std::string Shift(std::string_view AText, char32_t (*AStep)(char32_t)) {
-  std::u32string chars = text::DecodeUtf8(AText);
+std::string Shift(std::string_view text, char32_t (*step)(char32_t)) {
+  std::u32string chars = text::DecodeUtf8(text);
   for (char32_t& c : chars) {
-    c = AStep(c) & 0xFFFF;
+    c = step(c) & 0xFFFF;
     if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
   }
   return text::EncodeUtf8(chars);
@@ -24,19 +24,19 @@ std::string Shift(std::string_view AText, char32_t (*AStep)(char32_t)) {
 
 }  // namespace
 
-std::string Cripto(std::string_view AText) {
-  return Shift(AText, [](char32_t c) -> char32_t { return (c & 0xFF) + kShift; });
+std::string Cripto(std::string_view text) {
+  return Shift(text, [](char32_t c) -> char32_t { return (c & 0xFF) + kShift; });
 }
 
-std::string Decripto(std::string_view AText) {
-  return Shift(AText, [](char32_t c) -> char32_t { return c - kShift; });
+std::string Decripto(std::string_view text) {
+  return Shift(text, [](char32_t c) -> char32_t { return c - kShift; });
 }
 
-std::string PadLeft(std::string_view AText, int AWidth, char AFill) {
-  const std::u32string chars = text::DecodeUtf8(AText);
-  const std::size_t width = static_cast<std::size_t>(std::max(AWidth, 0));
-  if (chars.size() >= width) return text::EncodeUtf8(chars.substr(0, width));
-  return std::string(width - chars.size(), AFill) + std::string(AText);
+std::string PadLeft(std::string_view text, int width, char fill) {
+  const std::u32string chars = text::DecodeUtf8(text);
+  const std::size_t size = static_cast<std::size_t>(std::max(width, 0));
+  if (chars.size() >= size) return text::EncodeUtf8(chars.substr(0, size));
+  return std::string(size - chars.size(), fill) + std::string(text);
 }
 
 }  // namespace config

@@ -8,14 +8,14 @@
 namespace config {
 
 // Each character (UTF-8 code point) is reduced to its low 8 bits and shifted up.
-std::string Cripto(std::string_view AText);
+std::string Cripto(std::string_view text);
 // Each character is shifted back. The low-8-bit reduction is left out on purpose: with it, a
 // character whose shifted code passes 255 ("ú", "ü", "ÿ") would not come back. A code that
 // lands on a UTF-16 surrogate (only from text that Cripto did not make) gives U+FFFD.
-std::string Decripto(std::string_view AText);
+std::string Decripto(std::string_view text);
 
-// AFill repeated in front of AText up to AWidth characters; a longer text is cut to its first
-// AWidth characters (PadLeft("12345", 4, '0') is "1234").
-std::string PadLeft(std::string_view AText, int AWidth, char AFill);
+// fill repeated in front of text up to width characters; a longer text is cut to its first
+// width characters (PadLeft("12345", 4, '0') is "1234").
+std::string PadLeft(std::string_view text, int width, char fill);
 
 }  // namespace config

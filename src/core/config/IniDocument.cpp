@@ -61,28 +61,28 @@ std::vector<std::string> IniDocument::Sections() const {
   return names;
 }
 
-std::optional<std::string> IniDocument::Value(std::string_view ASection,
-                                              std::string_view AKey) const {
-  const std::optional<Range> range = FindSection(ASection);
+std::optional<std::string> IniDocument::Value(std::string_view section,
+                                              std::string_view key) const {
+  const std::optional<Range> range = FindSection(section);
   if (!range) return std::nullopt;
-  const std::optional<std::size_t> line = FindKey(*range, AKey);
+  const std::optional<std::size_t> line = FindKey(*range, key);
   if (!line) return std::nullopt;
   return ParseKeyLine(FLines[*line].Text)->Value;
 }
 
-bool IniDocument::SetValue(std::string_view ASection, std::string_view AKey,
-                           std::string_view AValue) {
-  const std::string value = SingleLine(AValue);
-  const std::optional<Range> range = FindSection(ASection);
+bool IniDocument::SetValue(std::string_view section, std::string_view key,
+                           std::string_view value) {
+  const std::string single = SingleLine(value);
+  const std::optional<Range> range = FindSection(section);
   if (!range) {
     if (!FLines.empty() && !text::Trim(FLines.back().Text).empty()) FLines.push_back(NewLine({}));
-    FLines.push_back(NewLine("[" + std::string(ASection) + "]"));
-    FLines.push_back(NewLine(std::string(AKey) + "=" + value));
+    FLines.push_back(NewLine("[" + std::string(section) + "]"));
+    FLines.push_back(NewLine(std::string(key) + "=" + single));
     return true;
   }
-  if (const std::optional<std::size_t> line = FindKey(*range, AKey)) {
-    // The key keeps its spelling from the file; only the value is replaced.
-    std::string replaced = ParseKeyLine(FLines[*line].Text)->Key + "=" + value;
+  if (const std::optional<std::size_t> line = FindKey(*range, key)) {
+    // The key keeps its spelling from the file; only the single is replaced.
+    std::string replaced = ParseKeyLine(FLines[*line].Text)->Key + "=" + single;
     if (replaced == FLines[*line].Text) return false;
     FLines[*line] = NewLine(std::move(replaced));
     return true;
@@ -92,30 +92,30 @@ bool IniDocument::SetValue(std::string_view ASection, std::string_view AKey,
     if (ParseKeyLine(FLines[i].Text)) insertAt = i + 1;
   }
   FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                NewLine(std::string(AKey) + "=" + value));
+                NewLine(std::string(key) + "=" + single));
   return true;
 }
 
-bool IniDocument::DeleteKey(std::string_view ASection, std::string_view AKey) {
-  const std::optional<Range> range = FindSection(ASection);
-  const std::optional<std::size_t> line = range ? FindKey(*range, AKey) : std::nullopt;
+bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
+  const std::optional<Range> range = FindSection(section);
+  const std::optional<std::size_t> line = range ? FindKey(*range, key) : std::nullopt;
   if (!line) return false;
   FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(*line));
   return true;
 }
 
-bool IniDocument::EraseSection(std::string_view ASection) {
-  const std::optional<Range> range = FindSection(ASection);
+bool IniDocument::EraseSection(std::string_view section) {
+  const std::optional<Range> range = FindSection(section);
   if (!range) return false;
   FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(range->Header),
                FLines.begin() + static_cast<std::ptrdiff_t>(range->End));
   return true;
 }
 
-std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view ASection) const {
+std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < FLines.size(); ++i) {
     const std::optional<std::string> name = SectionName(FLines[i].Text);
-    if (!name || !text::SameText(*name, ASection)) continue;
+    if (!name || !text::SameText(*name, section)) continue;
     std::size_t end = i + 1;
     while (end < FLines.size() && !SectionName(FLines[end].Text))
       ++end;
@@ -124,10 +124,10 @@ std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view ASec
   return std::nullopt;
 }
 
-std::optional<std::size_t> IniDocument::FindKey(const Range& ARange, std::string_view AKey) const {
-  for (std::size_t i = ARange.Header + 1; i < ARange.End; ++i) {
+std::optional<std::size_t> IniDocument::FindKey(const Range& range, std::string_view key) const {
+  for (std::size_t i = range.Header + 1; i < range.End; ++i) {
     const std::optional<KeyLine> line = ParseKeyLine(FLines[i].Text);
-    if (line && text::SameText(line->Key, AKey)) return i;
+    if (line && text::SameText(line->Key, key)) return i;
   }
   return std::nullopt;
 }

@@ -29,15 +29,15 @@ class IniDocument {
   // Section names in file order, duplicates included.
   std::vector<std::string> Sections() const;
   // The value trimmed of blanks; nothing when the section or the key is absent.
-  std::optional<std::string> Value(std::string_view ASection, std::string_view AKey) const;
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
   // Each returns whether a line changed. The names are taken as given (see IsValidIniName). A
   // new key goes after the last key of its section, a
   // new section at the end after one blank line.
-  bool SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue);
-  bool DeleteKey(std::string_view ASection, std::string_view AKey);
+  bool SetValue(std::string_view section, std::string_view key, std::string_view value);
+  bool DeleteKey(std::string_view section, std::string_view key);
   // Removes the section header and every line up to the next section.
-  bool EraseSection(std::string_view ASection);
+  bool EraseSection(std::string_view section);
 
  private:
   // Lines [Header, End) of one section.
@@ -45,8 +45,8 @@ class IniDocument {
     std::size_t Header;
     std::size_t End;
   };
-  std::optional<Range> FindSection(std::string_view ASection) const;
-  std::optional<std::size_t> FindKey(const Range& ARange, std::string_view AKey) const;
+  std::optional<Range> FindSection(std::string_view section) const;
+  std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
 
   std::vector<IniLine> FLines;
 };

@@ -61,23 +61,23 @@ std::size_t FindLineFeed(std::string_view bytes, std::size_t begin, IniEncoding 
 
 }  // namespace
 
-IniText DecodeIniFile(std::string_view ABytes) {
+IniText DecodeIniFile(std::string_view bytes) {
   IniText result;
-  if (ABytes.starts_with(kUtf16LeBom)) {
+  if (bytes.starts_with(kUtf16LeBom)) {
     result.Encoding = IniEncoding::Utf16LeBom;
-  } else if (ABytes.starts_with(kUtf8Bom)) {
+  } else if (bytes.starts_with(kUtf8Bom)) {
     result.Encoding = IniEncoding::Utf8Bom;
   }
-  ABytes.remove_prefix(Mark(result.Encoding).size());
+  bytes.remove_prefix(Mark(result.Encoding).size());
   const std::size_t unit = UnitSize(result.Encoding);
   const std::string cr = ToFile("\r", result.Encoding);
   bool firstBreak = true;
   std::size_t begin = 0;
-  while (begin < ABytes.size()) {
-    const std::size_t lf = FindLineFeed(ABytes, begin, result.Encoding);
+  while (begin < bytes.size()) {
+    const std::size_t lf = FindLineFeed(bytes, begin, result.Encoding);
     const bool ended = lf != std::string_view::npos;
-    const std::size_t end = ended ? lf + unit : ABytes.size();
-    std::string_view content = ABytes.substr(begin, (ended ? lf : end) - begin);
+    const std::size_t end = ended ? lf + unit : bytes.size();
+    std::string_view content = bytes.substr(begin, (ended ? lf : end) - begin);
     const bool crlf = ended && content.ends_with(cr);
     if (crlf) content.remove_suffix(cr.size());
     if (ended && firstBreak) {
@@ -85,33 +85,33 @@ IniText DecodeIniFile(std::string_view ABytes) {
       firstBreak = false;
     }
     result.Lines.push_back(
-        {FromFile(content, result.Encoding), std::string(ABytes.substr(begin, end - begin))});
+        {FromFile(content, result.Encoding), std::string(bytes.substr(begin, end - begin))});
     begin = end;
   }
   return result;
 }
 
-std::string EncodeIniFile(const std::vector<IniLine>& ALines, std::string_view AEol,
-                          IniEncoding AEncoding) {
-  std::string out(Mark(AEncoding));
-  const std::size_t unit = UnitSize(AEncoding);
-  const std::string eol = ToFile(AEol, AEncoding);
-  const std::string cr = ToFile("\r", AEncoding);
-  const std::string crlf = ToFile("\r\n", AEncoding);
-  for (std::size_t i = 0; i < ALines.size(); ++i) {
-    const IniLine& line = ALines[i];
-    const bool last = i + 1 == ALines.size();
+std::string EncodeIniFile(const std::vector<IniLine>& lines, std::string_view eol,
+                          IniEncoding encoding) {
+  std::string out(Mark(encoding));
+  const std::size_t unit = UnitSize(encoding);
+  const std::string lineEnd = ToFile(eol, encoding);
+  const std::string cr = ToFile("\r", encoding);
+  const std::string crlf = ToFile("\r\n", encoding);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const IniLine& line = lines[i];
+    const bool last = i + 1 == lines.size();
     // A last line cut inside a UTF-16 unit would put every line after it out of step.
     if (line.Bytes.empty() || (!last && line.Bytes.size() % unit != 0)) {
-      out += ToFile(line.Text, AEncoding) + eol;
+      out += ToFile(line.Text, encoding) + lineEnd;
       continue;
     }
     out += line.Bytes;
     // The old last line gets the line break it lacked when lines follow it now; one that ends
     // with a carriage return needs a whole CRLF, or it would lose that character.
     if (!last &&
-        FindLineFeed(line.Bytes, line.Bytes.size() - unit, AEncoding) == std::string_view::npos) {
-      out += line.Bytes.ends_with(cr) ? crlf : eol;
+        FindLineFeed(line.Bytes, line.Bytes.size() - unit, encoding) == std::string_view::npos) {
+      out += line.Bytes.ends_with(cr) ? crlf : lineEnd;
     }
   }
   return out;

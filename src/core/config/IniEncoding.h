@@ -25,11 +25,11 @@ struct IniText {
 };
 
 // Each line is decoded on its own: a character that does not decode spoils no other line.
-IniText DecodeIniFile(std::string_view ABytes);
-// The bytes of a whole file: the byte order mark of AEncoding and the lines; a line without
-// bytes of its own is encoded from its text and ended by AEol, and so is a line without a
+IniText DecodeIniFile(std::string_view bytes);
+// The bytes of a whole file: the byte order mark of encoding and the lines; a line without
+// bytes of its own is encoded from its text and ended by eol, and so is a line without a
 // line break that is not the last.
-std::string EncodeIniFile(const std::vector<IniLine>& ALines, std::string_view AEol,
-                          IniEncoding AEncoding);
+std::string EncodeIniFile(const std::vector<IniLine>& lines, std::string_view eol,
+                          IniEncoding encoding);
 
 }  // namespace config

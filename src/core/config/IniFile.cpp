@@ -32,40 +32,40 @@ std::string Truncate(std::string value) {
 
 }  // namespace
 
-IniFile::IniFile(platform::FileSystem& AFiles, std::string AFileName)
-    : FFiles(AFiles), FFileName(std::move(AFileName)) {}
+IniFile::IniFile(platform::FileSystem& files, std::string fileName)
+    : FFiles(files), FFileName(std::move(fileName)) {}
 
-std::optional<std::string> IniFile::ReadValue(std::string_view ASection,
-                                              std::string_view AIdent) const {
-  std::optional<std::string> value = Load().Value(ASection, AIdent);
+std::optional<std::string> IniFile::ReadValue(std::string_view section,
+                                              std::string_view ident) const {
+  std::optional<std::string> value = Load().Value(section, ident);
   if (!value) return std::nullopt;
   return Truncate(Unquote(std::move(*value)));
 }
 
-void IniFile::WriteValue(std::string_view ASection, std::string_view AIdent,
-                         std::string_view AValue) {
+void IniFile::WriteValue(std::string_view section, std::string_view ident,
+                         std::string_view value) {
   // Such a name would be written and never found again, or break the file's structure.
-  if (!IsValidIniName(ASection)) {
+  if (!IsValidIniName(section)) {
     throw ConfigError("Nome de seção inválido para o arquivo " + FFileName + ": \"" +
-                      std::string(ASection) + "\"");
+                      std::string(section) + "\"");
   }
-  if (!IsValidIniName(AIdent)) {
+  if (!IsValidIniName(ident)) {
     throw ConfigError("Nome de chave inválido para o arquivo " + FFileName + ": \"" +
-                      std::string(AIdent) + "\"");
+                      std::string(ident) + "\"");
   }
-  Modify([&](IniDocument& doc) { return doc.SetValue(ASection, AIdent, AValue); });
+  Modify([&](IniDocument& doc) { return doc.SetValue(section, ident, value); });
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
   return Load().Sections();
 }
 
-void IniFile::EraseSection(std::string_view ASection) {
-  Modify([&](IniDocument& doc) { return doc.EraseSection(ASection); });
+void IniFile::EraseSection(std::string_view section) {
+  Modify([&](IniDocument& doc) { return doc.EraseSection(section); });
 }
 
-void IniFile::DeleteKey(std::string_view ASection, std::string_view AIdent) {
-  Modify([&](IniDocument& doc) { return doc.DeleteKey(ASection, AIdent); });
+void IniFile::DeleteKey(std::string_view section, std::string_view ident) {
+  Modify([&](IniDocument& doc) { return doc.DeleteKey(section, ident); });
 }
 
 IniDocument IniFile::Load() const {
@@ -73,7 +73,7 @@ IniDocument IniFile::Load() const {
   return IniDocument(!file.Error ? DecodeIniFile(file.Bytes).Lines : std::vector<IniLine>());
 }
 
-void IniFile::Modify(const std::function<bool(IniDocument&)>& AEdit) {
+void IniFile::Modify(const std::function<bool(IniDocument&)>& edit) {
   const FileContents file = ReadFileContents(FFiles, FFileName);
   // A file that exists but cannot be read must not be replaced by what little is known.
   if (file.Error && file.Error != std::errc::no_such_file_or_directory) {
@@ -81,7 +81,7 @@ void IniFile::Modify(const std::function<bool(IniDocument&)>& AEdit) {
   }
   IniText current = DecodeIniFile(file.Bytes);
   IniDocument doc(std::move(current.Lines));
-  if (!AEdit(doc)) return;
+  if (!edit(doc)) return;
   ReplaceFileContents(FFiles, FFileName, EncodeIniFile(doc.Lines(), current.Eol, current.Encoding),
                       kNewFileMode, ModeRule::KeepExisting);
 }

@@ -17,25 +17,25 @@ namespace config {
 // name that could not be found again (see IsValidIniName).
 class IniFile : public IniStore {
  public:
-  IniFile(platform::FileSystem& AFiles, std::string AFileName);
+  IniFile(platform::FileSystem& files, std::string fileName);
 
   const std::string& FileName() const { return FFileName; }
 
   // Without the quotes around a quoted value, and at most 2047 characters, as
   // GetPrivateProfileString gives it.
-  std::optional<std::string> ReadValue(std::string_view ASection,
-                                       std::string_view AIdent) const override;
-  void WriteValue(std::string_view ASection, std::string_view AIdent,
-                  std::string_view AValue) override;
+  std::optional<std::string> ReadValue(std::string_view section,
+                                       std::string_view ident) const override;
+  void WriteValue(std::string_view section, std::string_view ident,
+                  std::string_view value) override;
 
   std::vector<std::string> ReadSections() const;
-  void EraseSection(std::string_view ASection);
-  void DeleteKey(std::string_view ASection, std::string_view AIdent);
+  void EraseSection(std::string_view section);
+  void DeleteKey(std::string_view section, std::string_view ident);
 
  private:
   IniDocument Load() const;
-  // Applies AEdit to the file's current lines and writes them back when it reports a change.
-  void Modify(const std::function<bool(IniDocument&)>& AEdit);
+  // Applies edit to the file's current lines and writes them back when it reports a change.
+  void Modify(const std::function<bool(IniDocument&)>& edit);
 
   platform::FileSystem& FFiles;
   std::string FFileName;

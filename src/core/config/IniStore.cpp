@@ -2,45 +2,45 @@
 
 namespace config {
 
-bool IniStore::ValueExists(std::string_view ASection, std::string_view AIdent) const {
-  return ReadValue(ASection, AIdent).has_value();
+bool IniStore::ValueExists(std::string_view section, std::string_view ident) const {
+  return ReadValue(section, ident).has_value();
 }
 
-std::string IniStore::ReadString(std::string_view ASection, std::string_view AIdent,
-                                 std::string_view ADefault) const {
-  return ReadValue(ASection, AIdent).value_or(std::string(ADefault));
+std::string IniStore::ReadString(std::string_view section, std::string_view ident,
+                                 std::string_view defaultValue) const {
+  return ReadValue(section, ident).value_or(std::string(defaultValue));
 }
 
 // An absent value reads as the empty text, which no typed rule accepts: the default follows.
-int IniStore::ReadInteger(std::string_view ASection, std::string_view AIdent, int ADefault) const {
-  return IntegerFromText(ReadString(ASection, AIdent, ""), ADefault);
+int IniStore::ReadInteger(std::string_view section, std::string_view ident, int defaultValue) const {
+  return IntegerFromText(ReadString(section, ident, ""), defaultValue);
 }
 
-bool IniStore::ReadBool(std::string_view ASection, std::string_view AIdent, bool ADefault) const {
-  return BoolFromText(ReadString(ASection, AIdent, ""), ADefault);
+bool IniStore::ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const {
+  return BoolFromText(ReadString(section, ident, ""), defaultValue);
 }
 
-Currency IniStore::ReadCurrency(std::string_view ASection, std::string_view AIdent,
-                                Currency ADefault) const {
-  return CurrencyFromText(ReadString(ASection, AIdent, ""), LocaleDecimalSeparator())
-      .value_or(ADefault);
+Currency IniStore::ReadCurrency(std::string_view section, std::string_view ident,
+                                Currency defaultValue) const {
+  return CurrencyFromText(ReadString(section, ident, ""), LocaleDecimalSeparator())
+      .value_or(defaultValue);
 }
 
-void IniStore::WriteString(std::string_view ASection, std::string_view AIdent,
-                           std::string_view AValue) {
-  WriteValue(ASection, AIdent, AValue);
+void IniStore::WriteString(std::string_view section, std::string_view ident,
+                           std::string_view value) {
+  WriteValue(section, ident, value);
 }
 
-void IniStore::WriteInteger(std::string_view ASection, std::string_view AIdent, int AValue) {
-  WriteValue(ASection, AIdent, IntegerText(AValue));
+void IniStore::WriteInteger(std::string_view section, std::string_view ident, int value) {
+  WriteValue(section, ident, IntegerText(value));
 }
 
-void IniStore::WriteBool(std::string_view ASection, std::string_view AIdent, bool AValue) {
-  WriteValue(ASection, AIdent, BoolText(AValue));
+void IniStore::WriteBool(std::string_view section, std::string_view ident, bool value) {
+  WriteValue(section, ident, BoolText(value));
 }
 
-void IniStore::WriteCurrency(std::string_view ASection, std::string_view AIdent, Currency AValue) {
-  WriteValue(ASection, AIdent, CurrencyText(AValue, LocaleDecimalSeparator()));
+void IniStore::WriteCurrency(std::string_view section, std::string_view ident, Currency value) {
+  WriteValue(section, ident, CurrencyText(value, LocaleDecimalSeparator()));
 }
 
 }  // namespace config

@@ -16,24 +16,24 @@ class IniStore {
   virtual ~IniStore() = default;
 
   // The value as the back end's reading rules give it; nothing when the value is absent.
-  virtual std::optional<std::string> ReadValue(std::string_view ASection,
-                                               std::string_view AIdent) const = 0;
-  virtual void WriteValue(std::string_view ASection, std::string_view AIdent,
-                          std::string_view AValue) = 0;
+  virtual std::optional<std::string> ReadValue(std::string_view section,
+                                               std::string_view ident) const = 0;
+  virtual void WriteValue(std::string_view section, std::string_view ident,
+                          std::string_view value) = 0;
 
-  bool ValueExists(std::string_view ASection, std::string_view AIdent) const;
+  bool ValueExists(std::string_view section, std::string_view ident) const;
 
-  std::string ReadString(std::string_view ASection, std::string_view AIdent,
-                         std::string_view ADefault) const;
-  int ReadInteger(std::string_view ASection, std::string_view AIdent, int ADefault) const;
-  bool ReadBool(std::string_view ASection, std::string_view AIdent, bool ADefault) const;
-  Currency ReadCurrency(std::string_view ASection, std::string_view AIdent,
-                        Currency ADefault) const;
+  std::string ReadString(std::string_view section, std::string_view ident,
+                         std::string_view defaultValue) const;
+  int ReadInteger(std::string_view section, std::string_view ident, int defaultValue) const;
+  bool ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const;
+  Currency ReadCurrency(std::string_view section, std::string_view ident,
+                        Currency defaultValue) const;
 
-  void WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue);
-  void WriteInteger(std::string_view ASection, std::string_view AIdent, int AValue);
-  void WriteBool(std::string_view ASection, std::string_view AIdent, bool AValue);
-  void WriteCurrency(std::string_view ASection, std::string_view AIdent, Currency AValue);
+  void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view ident, int value);
+  void WriteBool(std::string_view section, std::string_view ident, bool value);
+  void WriteCurrency(std::string_view section, std::string_view ident, Currency value);
 
  protected:
   IniStore() = default;

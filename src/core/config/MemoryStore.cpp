@@ -6,26 +6,26 @@
 
 namespace config {
 
-std::optional<std::string> MemoryStore::ReadValue(std::string_view ASection,
-                                                  std::string_view AIdent) const {
-  const auto entry = Find(ASection, AIdent);
+std::optional<std::string> MemoryStore::ReadValue(std::string_view section,
+                                                  std::string_view ident) const {
+  const auto entry = Find(section, ident);
   if (entry == FEntries.end()) return std::nullopt;
   return entry->Value;
 }
 
-void MemoryStore::WriteValue(std::string_view ASection, std::string_view AIdent,
-                             std::string_view AValue) {
-  if (const auto entry = Find(ASection, AIdent); entry != FEntries.end()) {
-    FEntries[static_cast<std::size_t>(entry - FEntries.begin())].Value = AValue;
+void MemoryStore::WriteValue(std::string_view section, std::string_view ident,
+                             std::string_view value) {
+  if (const auto entry = Find(section, ident); entry != FEntries.end()) {
+    FEntries[static_cast<std::size_t>(entry - FEntries.begin())].Value = value;
   } else {
-    FEntries.push_back({std::string(ASection), std::string(AIdent), std::string(AValue)});
+    FEntries.push_back({std::string(section), std::string(ident), std::string(value)});
   }
 }
 
-std::vector<MemoryStore::Entry>::const_iterator MemoryStore::Find(std::string_view ASection,
-                                                                  std::string_view AIdent) const {
+std::vector<MemoryStore::Entry>::const_iterator MemoryStore::Find(std::string_view section,
+                                                                  std::string_view ident) const {
   return std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-    return text::SameText(e.Section, ASection) && text::SameText(e.Ident, AIdent);
+    return text::SameText(e.Section, section) && text::SameText(e.Ident, ident);
   });
 }
 

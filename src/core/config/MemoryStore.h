@@ -10,10 +10,10 @@ namespace config {
 // ones (names without case).
 class MemoryStore : public IniStore {
  public:
-  std::optional<std::string> ReadValue(std::string_view ASection,
-                                       std::string_view AIdent) const override;
-  void WriteValue(std::string_view ASection, std::string_view AIdent,
-                  std::string_view AValue) override;
+  std::optional<std::string> ReadValue(std::string_view section,
+                                       std::string_view ident) const override;
+  void WriteValue(std::string_view section, std::string_view ident,
+                  std::string_view value) override;
 
  private:
   struct Entry {
@@ -21,7 +21,7 @@ class MemoryStore : public IniStore {
     std::string Ident;
     std::string Value;
   };
-  std::vector<Entry>::const_iterator Find(std::string_view ASection, std::string_view AIdent) const;
+  std::vector<Entry>::const_iterator Find(std::string_view section, std::string_view ident) const;
 
   std::vector<Entry> FEntries;
 };

@@ -38,12 +38,12 @@ using CurrencyProperty = Property<Currency>;
 
 inline constexpr bool kNoSetter = false;
 
-// The row of ARows named AName. Evaluated while compiling: an unknown name does not compile.
+// The row of rows named name. Evaluated while compiling: an unknown name does not compile.
 template <typename T, std::size_t N>
-consteval const Property<T>& FindRow(const std::array<Property<T>, N>& ARows,
-                                     std::string_view AName) {
-  for (const Property<T>& row : ARows) {
-    if (row.Name == AName) return row;
+consteval const Property<T>& FindRow(const std::array<Property<T>, N>& rows,
+                                     std::string_view name) {
+  for (const Property<T>& row : rows) {
+    if (row.Name == name) return row;
   }
   throw std::invalid_argument("unknown property");
 }

@@ -45,57 +45,57 @@ bool IsLegacyHost(std::string_view value) {
 
 }  // namespace
 
-std::string ReadProperty(IniStore& AStore, std::string_view ASection,
-                         const StringProperty& AProperty) {
-  StoreDefaultWhenAbsent(AStore, ASection, AProperty);
-  std::string fallback(AProperty.Default);
-  if (AProperty.Rule == ReadRule::BelowExecutableFolder) {
+std::string ReadProperty(IniStore& store, std::string_view section,
+                         const StringProperty& property) {
+  StoreDefaultWhenAbsent(store, section, property);
+  std::string fallback(property.Default);
+  if (property.Rule == ReadRule::BelowExecutableFolder) {
     fallback.insert(0, platform::FolderOf(platform::ExecutablePath()));
   }
-  const std::optional<std::string> stored = AStore.ReadValue(ASection, AProperty.Key);
-  if ((AProperty.Rule == ReadRule::RepairEmpty && stored.value_or("").empty()) ||
-      (AProperty.Rule == ReadRule::ReplaceLegacyHost && stored && IsLegacyHost(*stored))) {
-    AStore.WriteString(ASection, AProperty.Key, fallback);
+  const std::optional<std::string> stored = store.ReadValue(section, property.Key);
+  if ((property.Rule == ReadRule::RepairEmpty && stored.value_or("").empty()) ||
+      (property.Rule == ReadRule::ReplaceLegacyHost && stored && IsLegacyHost(*stored))) {
+    store.WriteString(section, property.Key, fallback);
     return fallback;
   }
   return stored.value_or(fallback);
 }
 
-int ReadProperty(IniStore& AStore, std::string_view ASection, const IntegerProperty& AProperty) {
-  StoreDefaultWhenAbsent(AStore, ASection, AProperty);
-  const int value = AStore.ReadInteger(ASection, AProperty.Key, AProperty.Default);
-  return AProperty.Rule == ReadRule::PositiveElseDefault && value <= 0 ? AProperty.Default : value;
+int ReadProperty(IniStore& store, std::string_view section, const IntegerProperty& property) {
+  StoreDefaultWhenAbsent(store, section, property);
+  const int value = store.ReadInteger(section, property.Key, property.Default);
+  return property.Rule == ReadRule::PositiveElseDefault && value <= 0 ? property.Default : value;
 }
 
-bool ReadProperty(IniStore& AStore, std::string_view ASection, const BooleanProperty& AProperty) {
-  StoreDefaultWhenAbsent(AStore, ASection, AProperty);
-  return AStore.ReadBool(ASection, AProperty.Key, AProperty.Default);
+bool ReadProperty(IniStore& store, std::string_view section, const BooleanProperty& property) {
+  StoreDefaultWhenAbsent(store, section, property);
+  return store.ReadBool(section, property.Key, property.Default);
 }
 
-Currency ReadProperty(IniStore& AStore, std::string_view ASection,
-                      const CurrencyProperty& AProperty) {
-  StoreDefaultWhenAbsent(AStore, ASection, AProperty);
-  return AStore.ReadCurrency(ASection, AProperty.Key, AProperty.Default);
+Currency ReadProperty(IniStore& store, std::string_view section,
+                      const CurrencyProperty& property) {
+  StoreDefaultWhenAbsent(store, section, property);
+  return store.ReadCurrency(section, property.Key, property.Default);
 }
 
-void WriteProperty(IniStore& AStore, std::string_view ASection, const StringProperty& AProperty,
-                   std::string_view AValue) {
-  Write(AStore, ASection, AProperty, AValue);
+void WriteProperty(IniStore& store, std::string_view section, const StringProperty& property,
+                   std::string_view value) {
+  Write(store, section, property, value);
 }
 
-void WriteProperty(IniStore& AStore, std::string_view ASection, const IntegerProperty& AProperty,
-                   int AValue) {
-  Write(AStore, ASection, AProperty, AValue);
+void WriteProperty(IniStore& store, std::string_view section, const IntegerProperty& property,
+                   int value) {
+  Write(store, section, property, value);
 }
 
-void WriteProperty(IniStore& AStore, std::string_view ASection, const BooleanProperty& AProperty,
-                   bool AValue) {
-  Write(AStore, ASection, AProperty, AValue);
+void WriteProperty(IniStore& store, std::string_view section, const BooleanProperty& property,
+                   bool value) {
+  Write(store, section, property, value);
 }
 
-void WriteProperty(IniStore& AStore, std::string_view ASection, const CurrencyProperty& AProperty,
-                   Currency AValue) {
-  Write(AStore, ASection, AProperty, AValue);
+void WriteProperty(IniStore& store, std::string_view section, const CurrencyProperty& property,
+                   Currency value) {
+  Write(store, section, property, value);
 }
 
 }  // namespace config

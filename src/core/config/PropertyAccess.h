@@ -10,21 +10,21 @@
 // accessors (TSystem, TConexao, TUsuario) only choose the store and the section.
 namespace config {
 
-std::string ReadProperty(IniStore& AStore, std::string_view ASection,
-                         const StringProperty& AProperty);
-int ReadProperty(IniStore& AStore, std::string_view ASection, const IntegerProperty& AProperty);
-bool ReadProperty(IniStore& AStore, std::string_view ASection, const BooleanProperty& AProperty);
-Currency ReadProperty(IniStore& AStore, std::string_view ASection,
-                      const CurrencyProperty& AProperty);
+std::string ReadProperty(IniStore& store, std::string_view section,
+                         const StringProperty& property);
+int ReadProperty(IniStore& store, std::string_view section, const IntegerProperty& property);
+bool ReadProperty(IniStore& store, std::string_view section, const BooleanProperty& property);
+Currency ReadProperty(IniStore& store, std::string_view section,
+                      const CurrencyProperty& property);
 
 // A row without a setter raises std::logic_error: writing it is a programming error.
-void WriteProperty(IniStore& AStore, std::string_view ASection, const StringProperty& AProperty,
-                   std::string_view AValue);
-void WriteProperty(IniStore& AStore, std::string_view ASection, const IntegerProperty& AProperty,
-                   int AValue);
-void WriteProperty(IniStore& AStore, std::string_view ASection, const BooleanProperty& AProperty,
-                   bool AValue);
-void WriteProperty(IniStore& AStore, std::string_view ASection, const CurrencyProperty& AProperty,
-                   Currency AValue);
+void WriteProperty(IniStore& store, std::string_view section, const StringProperty& property,
+                   std::string_view value);
+void WriteProperty(IniStore& store, std::string_view section, const IntegerProperty& property,
+                   int value);
+void WriteProperty(IniStore& store, std::string_view section, const BooleanProperty& property,
+                   bool value);
+void WriteProperty(IniStore& store, std::string_view section, const CurrencyProperty& property,
+                   Currency value);
 
 }  // namespace config

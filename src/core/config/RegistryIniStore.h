@@ -12,17 +12,17 @@ namespace config {
 // a value in it. Opening the accessor creates its key.
 class RegistryIniStore : public IniStore {
  public:
-  RegistryIniStore(UserSettingsStore AStore, std::string AKey);
+  RegistryIniStore(UserSettingsStore store, std::string key);
 
   const std::string& Key() const { return FKey; }
 
-  std::optional<std::string> ReadValue(std::string_view ASection,
-                                       std::string_view AIdent) const override;
-  void WriteValue(std::string_view ASection, std::string_view AIdent,
-                  std::string_view AValue) override;
+  std::optional<std::string> ReadValue(std::string_view section,
+                                       std::string_view ident) const override;
+  void WriteValue(std::string_view section, std::string_view ident,
+                  std::string_view value) override;
 
  private:
-  std::string SubKey(std::string_view ASection) const;
+  std::string SubKey(std::string_view section) const;
 
   UserSettingsStore FStore;
   std::string FKey;

@@ -7,8 +7,8 @@
 
 namespace config {
 
-TSystem::TSystem(platform::FileSystem& AFiles, std::string AFileName)
-    : FIni(AFiles, std::move(AFileName)) {}
+TSystem::TSystem(platform::FileSystem& files, std::string fileName)
+    : FIni(files, std::move(fileName)) {}
 
 std::vector<std::string> TSystem::ConnectionNameList() const {
   std::vector<std::string> names = FIni.ReadSections();
@@ -19,14 +19,14 @@ std::vector<std::string> TSystem::ConnectionNameList() const {
   return names;
 }
 
-bool TSystem::FindConnection(std::string_view AName) const {
+bool TSystem::FindConnection(std::string_view name) const {
   const std::vector<std::string> names = ConnectionNameList();
   return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return text::SameText(name, AName); });
+                     [&](const std::string& listed) { return text::SameText(listed, name); });
 }
 
-void TSystem::RemoveConnection(std::string_view AName) {
-  FIni.EraseSection(AName);
+void TSystem::RemoveConnection(std::string_view name) {
+  FIni.EraseSection(name);
 }
 
 }  // namespace config

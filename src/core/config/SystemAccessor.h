@@ -16,16 +16,16 @@ namespace config {
 // connection profiles, which are all the other sections.
 class TSystem {
  public:
-  TSystem(platform::FileSystem& AFiles, std::string AFileName);
+  TSystem(platform::FileSystem& files, std::string fileName);
 
   // Reads may write: some rules repair the stored value (see ReadRule).
   template <typename T>
-  auto Get(const Property<T>& AProperty) {
-    return ReadProperty(StoreFor(AProperty), kSection, AProperty);
+  auto Get(const Property<T>& property) {
+    return ReadProperty(StoreFor(property), kSection, property);
   }
   template <typename T>
-  void Set(const Property<T>& AProperty, std::type_identity_t<T> AValue) {
-    WriteProperty(StoreFor(AProperty), kSection, AProperty, AValue);
+  void Set(const Property<T>& property, std::type_identity_t<T> value) {
+    WriteProperty(StoreFor(property), kSection, property, value);
   }
 
   // The update server's API base address; an empty value is repaired in the file.
@@ -34,16 +34,16 @@ class TSystem {
 
   // Every section name in file order except the first one that is "Sistema" without case.
   std::vector<std::string> ConnectionNameList() const;
-  bool FindConnection(std::string_view AName) const;
+  bool FindConnection(std::string_view name) const;
   // Erases the profile's section with all its keys.
-  void RemoveConnection(std::string_view AName);
+  void RemoveConnection(std::string_view name);
 
  private:
   static constexpr std::string_view kSection = "Sistema";
 
   template <typename T>
-  IniStore& StoreFor(const Property<T>& AProperty) {
-    if (AProperty.Rule == ReadRule::MemoryOnly) return FMemory;
+  IniStore& StoreFor(const Property<T>& property) {
+    if (property.Rule == ReadRule::MemoryOnly) return FMemory;
     return FIni;
   }
 

@@ -23,31 +23,31 @@ struct Value {
   std::string Text;
 };
 
-std::string DisplayKey(std::string_view AKey) {
-  std::string key = "\\SOFTWARE\\Velmora\\Quorvel";
-  if (!AKey.empty()) key.append("\\").append(AKey);
-  return key;
+std::string DisplayKey(std::string_view key) {
+  std::string shown = "\\SOFTWARE\\Velmora\\Quorvel";
+  if (!key.empty()) shown.append("\\").append(key);
+  return shown;
 }
 
-[[noreturn]] void RaiseKeyError(std::string_view AKey, const std::string& AFolder,
-                                const std::error_code& AError) {
-  throw ConfigError("Não foi possível criar a chave " + DisplayKey(AKey) + " na pasta " + AFolder +
-                    ": " + platform::Reason(AError));
+[[noreturn]] void RaiseKeyError(std::string_view key, const std::string& folder,
+                                const std::error_code& error) {
+  throw ConfigError("Não foi possível criar a chave " + DisplayKey(key) + " na pasta " + folder +
+                    ": " + platform::Reason(error));
 }
 
 // The folder names of a subkey path. A name that could leave its parent folder is refused.
-std::optional<std::vector<std::string>> KeyNames(std::string_view AKey) {
+std::optional<std::vector<std::string>> KeyNames(std::string_view key) {
   std::vector<std::string> names;
-  while (!AKey.empty()) {
-    const std::string_view::size_type slash = AKey.find('\\');
-    const std::string_view name = AKey.substr(0, slash);
+  while (!key.empty()) {
+    const std::string_view::size_type slash = key.find('\\');
+    const std::string_view name = key.substr(0, slash);
     if (name == "." || name == ".." || name.find('/') != std::string_view::npos ||
         name.find('\0') != std::string_view::npos) {
       return std::nullopt;
     }
     if (!name.empty()) names.emplace_back(name);
     if (slash == std::string_view::npos) break;
-    AKey.remove_prefix(slash + 1);
+    key.remove_prefix(slash + 1);
   }
   return names;
 }
@@ -62,27 +62,27 @@ bool IsFolder(platform::FileSystem& files, const std::string& path) {
   return !error;
 }
 
-// The subfolder of AFolder named AName without regard to case; the exact spelling first,
+// The subfolder of folder named name without regard to case; the exact spelling first,
 // then the first in name order, so that the choice does not depend on the listing order.
-std::optional<std::string> FindChild(platform::FileSystem& files, const std::string& AFolder,
-                                     const std::string& AName) {
-  if (IsFolder(files, AFolder + "/" + AName)) return AFolder + "/" + AName;
+std::optional<std::string> FindChild(platform::FileSystem& files, const std::string& folder,
+                                     const std::string& name) {
+  if (IsFolder(files, folder + "/" + name)) return folder + "/" + name;
   std::vector<std::string> matches;
   std::error_code error;
-  for (const platform::FolderEntry& entry : files.ListFolder(AFolder, error)) {
-    if (!text::SameText(entry.name, AName)) continue;
-    if (entry.directory || (entry.link && IsFolder(files, AFolder + "/" + entry.name))) {
+  for (const platform::FolderEntry& entry : files.ListFolder(folder, error)) {
+    if (!text::SameText(entry.name, name)) continue;
+    if (entry.directory || (entry.link && IsFolder(files, folder + "/" + entry.name))) {
       matches.push_back(entry.name);
     }
   }
   if (matches.empty()) return std::nullopt;
-  return AFolder + "/" + *std::min_element(matches.begin(), matches.end());
+  return folder + "/" + *std::min_element(matches.begin(), matches.end());
 }
 
-// Creates APath with the folder mode; empty when it is a folder afterwards, else the error.
-std::error_code MakeFolder(platform::FileSystem& files, const std::string& APath) {
-  if (IsFolder(files, APath)) return {};
-  return files.CreateFolder(APath, kFolderMode);
+// Creates path with the folder mode; empty when it is a folder afterwards, else the error.
+std::error_code MakeFolder(platform::FileSystem& files, const std::string& path) {
+  if (IsFolder(files, path)) return {};
+  return files.CreateFolder(path, kFolderMode);
 }
 
 // "\" escapes itself, line breaks and "=", so that any name and value fit on one line.
@@ -109,15 +109,15 @@ std::string Escape(std::string_view s) {
   return out;
 }
 
-std::vector<Value> ParseValues(std::string_view AText) {
+std::vector<Value> ParseValues(std::string_view text) {
   std::vector<Value> values;
   Value current;
   std::string* field = &current.Name;
   bool hasSeparator = false;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (c == '\\' && i + 1 < AText.size()) {
-      const char next = AText[++i];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
       *field += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
     } else if (c == '=' && !hasSeparator) {
       hasSeparator = true;
@@ -135,81 +135,81 @@ std::vector<Value> ParseValues(std::string_view AText) {
   return values;
 }
 
-std::string FormatValues(const std::vector<Value>& AValues) {
+std::string FormatValues(const std::vector<Value>& values) {
   std::string out;
-  for (const Value& value : AValues) {
+  for (const Value& value : values) {
     out += Escape(value.Name) + "=" + Escape(value.Text) + "\n";
   }
   return out;
 }
 
-std::vector<Value>::iterator FindValue(std::vector<Value>& AValues, std::string_view AName) {
-  return std::find_if(AValues.begin(), AValues.end(),
-                      [&](const Value& v) { return text::SameText(v.Name, AName); });
+std::vector<Value>::iterator FindValue(std::vector<Value>& values, std::string_view name) {
+  return std::find_if(values.begin(), values.end(),
+                      [&](const Value& v) { return text::SameText(v.Name, name); });
 }
 
 }  // namespace
 
-UserSettingsStore::UserSettingsStore(platform::FileSystem& AFiles)
-    : UserSettingsStore(AFiles, platform::UserConfigHome() + "/Velmora/Quorvel") {}
+UserSettingsStore::UserSettingsStore(platform::FileSystem& files)
+    : UserSettingsStore(files, platform::UserConfigHome() + "/Velmora/Quorvel") {}
 
-UserSettingsStore::UserSettingsStore(platform::FileSystem& AFiles, std::string ARoot)
-    : FFiles(&AFiles), FRoot(std::move(ARoot)) {
+UserSettingsStore::UserSettingsStore(platform::FileSystem& files, std::string root)
+    : FFiles(&files), FRoot(std::move(root)) {
   while (FRoot.size() > 1 && FRoot.back() == '/')
     FRoot.pop_back();
 }
 
-void UserSettingsStore::CreateKey(std::string_view AKey) {
-  KeyFolder(AKey, true);
+void UserSettingsStore::CreateKey(std::string_view key) {
+  KeyFolder(key, true);
 }
 
-std::optional<std::string> UserSettingsStore::ReadValue(std::string_view AKey,
-                                                        std::string_view AName) const {
-  const std::optional<std::string> folder = KeyFolder(AKey, false);
+std::optional<std::string> UserSettingsStore::ReadValue(std::string_view key,
+                                                        std::string_view name) const {
+  const std::optional<std::string> folder = KeyFolder(key, false);
   if (!folder) return std::nullopt;
   const FileContents file = ReadFileContents(*FFiles, *folder + kValuesFile);
   if (file.Error) return std::nullopt;
   std::vector<Value> values = ParseValues(file.Bytes);
-  const auto value = FindValue(values, AName);
+  const auto value = FindValue(values, name);
   if (value == values.end()) return std::nullopt;
   return std::move(value->Text);
 }
 
-void UserSettingsStore::WriteValue(std::string_view AKey, std::string_view AName,
-                                   std::string_view AValue) {
-  const std::string path = *KeyFolder(AKey, true) + kValuesFile;
+void UserSettingsStore::WriteValue(std::string_view key, std::string_view name,
+                                   std::string_view value) {
+  const std::string path = *KeyFolder(key, true) + kValuesFile;
   try {
     const FileContents file = ReadFileContents(*FFiles, path);
     if (file.Error && file.Error != std::errc::no_such_file_or_directory) {
       RaiseWriteError(path, file.Error);
     }
     std::vector<Value> values = ParseValues(file.Bytes);
-    if (const auto value = FindValue(values, AName); value != values.end()) {
-      value->Text = AValue;
+    if (const auto found = FindValue(values, name); found != values.end()) {
+      found->Text = value;
     } else {
-      values.push_back({std::string(AName), std::string(AValue)});
+      values.push_back({std::string(name), std::string(value)});
     }
     ReplaceFileContents(*FFiles, path, FormatValues(values), kValuesMode, ModeRule::Force);
   } catch (const ConfigError& e) {
-    throw ConfigError("Não foi possível gravar o valor " + std::string(AName) + " da chave " +
-                      DisplayKey(AKey) + ": " + e.what());
+    throw ConfigError("Não foi possível gravar o valor " + std::string(name) + " da chave " +
+                      DisplayKey(key) + ": " + e.what());
   }
 }
 
-std::optional<std::string> UserSettingsStore::KeyFolder(std::string_view AKey, bool ACreate) const {
-  const std::optional<std::vector<std::string>> names = KeyNames(AKey);
+std::optional<std::string> UserSettingsStore::KeyFolder(std::string_view key, bool create) const {
+  const std::optional<std::vector<std::string>> names = KeyNames(key);
   if (!names) {
-    if (ACreate) RaiseKeyError(AKey, FRoot, std::make_error_code(std::errc::invalid_argument));
+    if (create) RaiseKeyError(key, FRoot, std::make_error_code(std::errc::invalid_argument));
     return std::nullopt;
   }
   std::string wanted = FRoot;
   for (const std::string& name : *names)
     wanted += "/" + name;
-  if (ACreate) {
+  if (create) {
     // The root and the folders above it, as "mkdir -p" would.
     for (std::string::size_type slash = FRoot.find('/', 1);; slash = FRoot.find('/', slash + 1)) {
       if (const std::error_code error = MakeFolder(*FFiles, FRoot.substr(0, slash))) {
-        RaiseKeyError(AKey, wanted, error);
+        RaiseKeyError(key, wanted, error);
       }
       if (slash == std::string::npos) break;
     }
@@ -220,10 +220,10 @@ std::optional<std::string> UserSettingsStore::KeyFolder(std::string_view AKey, b
   for (const std::string& name : *names) {
     std::optional<std::string> child = FindChild(*FFiles, folder, name);
     if (!child) {
-      if (!ACreate) return std::nullopt;
+      if (!create) return std::nullopt;
       child = folder + "/" + name;
       if (const std::error_code error = MakeFolder(*FFiles, *child)) {
-        RaiseKeyError(AKey, wanted, error);
+        RaiseKeyError(key, wanted, error);
       }
     }
     folder = std::move(*child);

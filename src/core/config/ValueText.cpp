@@ -25,57 +25,57 @@ bool AllDigits(std::string_view s) {
 
 }  // namespace
 
-std::string IntegerText(int AValue) {
-  return std::to_string(AValue);
+std::string IntegerText(int value) {
+  return std::to_string(value);
 }
 
-int IntegerFromText(std::string_view AText, int ADefault) {
-  if (AText.size() > 2 && AText[0] == '0' && (AText[1] == 'x' || AText[1] == 'X')) {
-    const std::string_view digits = AText.substr(2);
+int IntegerFromText(std::string_view text, int defaultValue) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const std::string_view digits = text.substr(2);
     std::uint64_t value = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     if (ec != std::errc() || ptr != digits.data() + digits.size() ||
         value > std::numeric_limits<std::uint32_t>::max()) {
-      return ADefault;
+      return defaultValue;
     }
     return static_cast<int>(static_cast<std::uint32_t>(value));
   }
   int value = 0;
-  return text::ParseInt32(AText, value) ? value : ADefault;
+  return text::ParseInt32(text, value) ? value : defaultValue;
 }
 
-std::string BoolText(bool AValue) {
-  return AValue ? "1" : "0";
+std::string BoolText(bool value) {
+  return value ? "1" : "0";
 }
 
-bool BoolFromText(std::string_view AText, bool ADefault) {
-  return IntegerFromText(AText, ADefault ? 1 : 0) != 0;
+bool BoolFromText(std::string_view text, bool defaultValue) {
+  return IntegerFromText(text, defaultValue ? 1 : 0) != 0;
 }
 
-std::string CurrencyText(Currency AValue, std::string_view ASeparator) {
+std::string CurrencyText(Currency value, std::string_view separator) {
   // Unsigned arithmetic so that the most negative amount has a magnitude too.
-  const bool negative = AValue.Scaled < 0;
+  const bool negative = value.Scaled < 0;
   const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(AValue.Scaled) : AValue.Scaled;
+      negative ? 0 - static_cast<std::uint64_t>(value.Scaled) : value.Scaled;
   std::string result = (negative ? "-" : "") + std::to_string(magnitude / kScale);
   std::string decimals = std::to_string(magnitude % kScale);
   if (decimals != "0") {
     decimals.insert(0, kDecimals - decimals.size(), '0');
     decimals.erase(decimals.find_last_not_of('0') + 1);
-    result.append(ASeparator).append(decimals);
+    result.append(separator).append(decimals);
   }
   return result;
 }
 
-std::optional<Currency> CurrencyFromText(std::string_view AText, std::string_view ASeparator) {
-  const bool negative = !AText.empty() && AText.front() == '-';
-  if (!AText.empty() && (AText.front() == '-' || AText.front() == '+')) AText.remove_prefix(1);
-  std::string_view whole = AText;
+std::optional<Currency> CurrencyFromText(std::string_view text, std::string_view separator) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  std::string_view whole = text;
   std::string_view decimals;
-  if (const auto sep = ASeparator.empty() ? std::string_view::npos : AText.find(ASeparator);
+  if (const auto sep = separator.empty() ? std::string_view::npos : text.find(separator);
       sep != std::string_view::npos) {
-    whole = AText.substr(0, sep);
-    decimals = AText.substr(sep + ASeparator.size());
+    whole = text.substr(0, sep);
+    decimals = text.substr(sep + separator.size());
     if (!AllDigits(decimals) || decimals.size() > kDecimals) return std::nullopt;
   }
   if (!AllDigits(whole)) return std::nullopt;

@@ -20,8 +20,8 @@ std::string Target(const ConnectionSettings& settings) {
 
 }  // namespace
 
-ConnectionDM::ConnectionDM(ConnectionDMServices services, std::optional<std::string> AConexao)
-    : services_(services), conexao_(std::move(AConexao)), FTrace(services.files, services.clock) {
+ConnectionDM::ConnectionDM(ConnectionDMServices services, std::optional<std::string> conexao)
+    : services_(services), conexao_(std::move(conexao)), FTrace(services.files, services.clock) {
   for (Connection* connection :
        {&ZConnection, &ZConnectionControle, &ZConnectionVersao, &ZConnectionRegistro}) {
     connection->SetStatementTrace([this](std::string_view sql) { FTrace.Add(sql); });
@@ -140,20 +140,20 @@ void ConnectionDM::Disconnect(Connection& connection) {
   if (&connection == &ZConnection) Log("Connection - Desconectado");
 }
 
-void ConnectionDM::SetActiveConnectionForVersao(bool AValue) {
-  SetActiveOptional(ZConnectionVersao, ProfileDatabase::Versao, AValue,
+void ConnectionDM::SetActiveConnectionForVersao(bool value) {
+  SetActiveOptional(ZConnectionVersao, ProfileDatabase::Versao, value,
                     "SetActiveConnectionForVersao");
 }
 
-void ConnectionDM::SetActiveConnectionForRegistro(bool AValue) {
-  SetActiveOptional(ZConnectionRegistro, ProfileDatabase::Registro, AValue,
+void ConnectionDM::SetActiveConnectionForRegistro(bool value) {
+  SetActiveOptional(ZConnectionRegistro, ProfileDatabase::Registro, value,
                     "SetActiveConnectionForRegistro");
 }
 
-void ConnectionDM::SetActiveOptional(Connection& connection, ProfileDatabase database, bool AValue,
+void ConnectionDM::SetActiveOptional(Connection& connection, ProfileDatabase database, bool value,
                                      const char* logLine) {
   Disconnect(connection);
-  if (!AValue || !services_.config) return;
+  if (!value || !services_.config) return;
   const std::string conexao = Conexao();
   config::TConexao& profile = services_.config->Conexao();
   if (!ProfileDatabaseEnabled(profile, conexao, database)) return;

@@ -47,10 +47,10 @@ class ConnectionDM {
  public:
   static constexpr std::chrono::milliseconds kCheckInterval{150000};
 
-  // Checks and connects the profile named AConexao, or, without one, the profile this user
+  // Checks and connects the profile named conexao, or, without one, the profile this user
   // chose last, read afresh at each use. Errors raised on the way are shown through the
   // error prompt and leave the data module unconnected.
-  ConnectionDM(ConnectionDMServices services, std::optional<std::string> AConexao = std::nullopt);
+  ConnectionDM(ConnectionDMServices services, std::optional<std::string> conexao = std::nullopt);
   ~ConnectionDM();
   ConnectionDM(const ConnectionDM&) = delete;
   ConnectionDM& operator=(const ConnectionDM&) = delete;
@@ -65,7 +65,7 @@ class ConnectionDM {
   bool CheckDatabases();
   // Creates a database and grants root every privilege from every host; true when it was
   // created now. Throws std::runtime_error when the server refuses a statement.
-  bool CreateDatabase(const std::string& ADatabase);
+  bool CreateDatabase(const std::string& database);
 
   // Pings every open connection; after a failure reconnects them, warns, and on the third
   // failed check in a row with the data connection still down asks the program to end.
@@ -77,8 +77,8 @@ class ConnectionDM {
   bool TimerEnabled() const { return FTimerEnabled; }
 
   // Connects (true) or disconnects the optional databases, when the profile turns them on.
-  void SetActiveConnectionForVersao(bool AValue);
-  void SetActiveConnectionForRegistro(bool AValue);
+  void SetActiveConnectionForVersao(bool value);
+  void SetActiveConnectionForRegistro(bool value);
 
   Connection& ConnectionForData() { return ZConnection; }
   Connection& ConnectionForSystem() { return ZConnectionControle; }
@@ -112,7 +112,7 @@ class ConnectionDM {
   void ZConnectionAfterConnect();
   void Disconnect(Connection& connection);
   bool Open(Connection& connection, const ConnectionSettings& settings);
-  void SetActiveOptional(Connection& connection, ProfileDatabase database, bool AValue,
+  void SetActiveOptional(Connection& connection, ProfileDatabase database, bool value,
                          const char* logLine);
   void Log(const std::string& text);
   // The profile in use: the one named at creation or the remembered one.

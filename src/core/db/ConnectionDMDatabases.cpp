@@ -86,7 +86,7 @@ bool ConnectionDM::CheckDatabases() {
   return result;
 }
 
-bool ConnectionDM::CreateDatabase(const std::string& ADatabase) {
+bool ConnectionDM::CreateDatabase(const std::string& database) {
   if (!services_.config || !services_.config->IsActive()) return false;
   Connection server;
   if (!server.Connect(InformationSchema(Conexao()))) {
@@ -94,7 +94,7 @@ bool ConnectionDM::CreateDatabase(const std::string& ADatabase) {
     return false;
   }
   std::uint64_t created = 0;
-  if (!server.Execute("create database if not exists " + QuoteIdentifier(ADatabase), &created))
+  if (!server.Execute("create database if not exists " + QuoteIdentifier(database), &created))
     throw std::runtime_error(server.LastError());
   // Other stations of the installation connect as root from their own hosts.
   if (!server.Execute("grant all privileges on *.* to root@'%' with grant option"))

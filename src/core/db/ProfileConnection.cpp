@@ -36,24 +36,24 @@ Keys KeysOf(ProfileDatabase database) {
 
 }  // namespace
 
-ConnectionSettings ProfileConnection(config::TConexao& conexao, std::string_view AConexao,
+ConnectionSettings ProfileConnection(config::TConexao& profiles, std::string_view conexao,
                                      ProfileDatabase database) {
   const Keys keys = KeysOf(database);
   ConnectionSettings settings;
-  settings.host = conexao.Get(AConexao, *keys.servidor);
-  const int porta = conexao.Get(AConexao, *keys.porta);
+  settings.host = profiles.Get(conexao, *keys.servidor);
+  const int porta = profiles.Get(conexao, *keys.porta);
   settings.port = porta > 0 ? static_cast<unsigned>(porta) : 0;
-  settings.database = conexao.Get(AConexao, *keys.bancoDados);
-  settings.user = conexao.Usuario(AConexao);
-  settings.password = conexao.Senha(AConexao);
+  settings.database = profiles.Get(conexao, *keys.bancoDados);
+  settings.user = profiles.Usuario(conexao);
+  settings.password = profiles.Senha(conexao);
   settings.characterSet = "utf8";
   return settings;
 }
 
-bool ProfileDatabaseEnabled(config::TConexao& conexao, std::string_view AConexao,
+bool ProfileDatabaseEnabled(config::TConexao& profiles, std::string_view conexao,
                             ProfileDatabase database) {
   const Keys keys = KeysOf(database);
-  return keys.enabled == nullptr || conexao.Get(AConexao, *keys.enabled);
+  return keys.enabled == nullptr || profiles.Get(conexao, *keys.enabled);
 }
 
 }  // namespace db

@@ -217,20 +217,20 @@ std::string ServerQueries::GetMysqlBinPath() {
   return ServerBinFolder(FirstValue(rows));
 }
 
-std::vector<std::string> ServerQueries::GetTableFields(const Connection* AConnection,
+std::vector<std::string> ServerQueries::GetTableFields(const Connection* connection,
                                                        std::string_view TableName) {
-  if (!AConnection || TableName.empty()) return {};
+  if (!connection || TableName.empty()) return {};
   ResultSet rows;
-  if (!data_.Query("SHOW FIELDS FROM " + QualifiedTable(*AConnection, TableName), rows))
+  if (!data_.Query("SHOW FIELDS FROM " + QualifiedTable(*connection, TableName), rows))
     Raise(data_);
   return Column(rows, "field");
 }
 
-std::vector<std::string> ServerQueries::GetTableIndexes(const Connection* AConnection,
-                                                        std::string_view TableName, bool APrimary) {
-  if (!AConnection || TableName.empty()) return {};
-  std::string sql = "SHOW INDEX FROM " + QualifiedTable(*AConnection, TableName);
-  if (APrimary) sql += "\nWHERE key_name = 'PRIMARY'";
+std::vector<std::string> ServerQueries::GetTableIndexes(const Connection* connection,
+                                                        std::string_view TableName, bool primary) {
+  if (!connection || TableName.empty()) return {};
+  std::string sql = "SHOW INDEX FROM " + QualifiedTable(*connection, TableName);
+  if (primary) sql += "\nWHERE key_name = 'PRIMARY'";
   ResultSet rows;
   if (!data_.Query(sql, rows)) return {};
   return Column(rows, "column_name");
@@ -254,25 +254,25 @@ std::chrono::year_month_day ServerQueries::GetServerDate() {
   return result.ok() ? result : kUnknownDate;
 }
 
-bool ServerQueries::UpdateTable(std::string_view ATable, std::string_view ACampo,
-                                std::int64_t AChave, std::int64_t AChaveSec, const Value& AValue,
-                                const Value& AOldValue) {
-  const Value value = IsEmptyText(AValue) ? Value(nullptr) : AValue;
+bool ServerQueries::UpdateTable(std::string_view table, std::string_view campo,
+                                std::int64_t chave, std::int64_t chaveSec, const Value& value,
+                                const Value& oldValue) {
+  const Value stored = IsEmptyText(value) ? Value(nullptr) : value;
   std::string sql =
-      "UPDATE " + QuoteIdentifier(ATable) + " SET " + QuoteIdentifier(ACampo) + " = ?";
-  std::vector<Value> params{value};
+      "UPDATE " + QuoteIdentifier(table) + " SET " + QuoteIdentifier(campo) + " = ?";
+  std::vector<Value> params{stored};
   // tbl_pessoa keeps no record of who changed it last.
-  if (text::LowerCase(ATable) != "tbl_pessoa") {
+  if (text::LowerCase(table) != "tbl_pessoa") {
     sql += "\n, usuarioatu = ?";
     params.emplace_back(user_.codigo);
   }
   sql += "\nWHERE codigo = ?";
-  params.emplace_back(AChave);
+  params.emplace_back(chave);
   std::uint64_t affected = 0;
   if (!data_.Execute(sql, params, &affected)) Raise(data_);
   const bool changed = affected > 0;
-  if (changed && !SameValue(AOldValue, value))
-    InsertLog(ATable, AChave, AChaveSec, ACampo, AOldValue, value, kColumnUpdate, 0, "");
+  if (changed && !SameValue(oldValue, stored))
+    InsertLog(table, chave, chaveSec, campo, oldValue, stored, kColumnUpdate, 0, "");
   return changed;
 }
 
@@ -281,83 +281,83 @@ void ServerQueries::InsertTblLog(const std::vector<Value>& values) {
   static_cast<void>(data_.Execute(kInsertLog, values));
 }
 
-void ServerQueries::InsertLog(std::string_view ATable, std::int64_t AChave, std::int64_t AChaveSec,
-                              std::string_view ACampo, const Value& AOldValue,
-                              const Value& ANewValue, int ATipoOperacao, int ACodigoFormDef,
-                              std::string_view ANomeFormDef) {
-  InsertTblLog({std::string(ATable), AChave, AChaveSec, std::string(ACampo), AOldValue, ANewValue,
-                std::int64_t{ATipoOperacao}, std::int64_t{ACodigoFormDef},
-                std::string(ANomeFormDef), user_.codigo, user_.nome});
+void ServerQueries::InsertLog(std::string_view table, std::int64_t chave, std::int64_t chaveSec,
+                              std::string_view campo, const Value& oldValue,
+                              const Value& newValue, int tipoOperacao, int codigoFormDef,
+                              std::string_view nomeFormDef) {
+  InsertTblLog({std::string(table), chave, chaveSec, std::string(campo), oldValue, newValue,
+                std::int64_t{tipoOperacao}, std::int64_t{codigoFormDef},
+                std::string(nomeFormDef), user_.codigo, user_.nome});
 }
 
-void ServerQueries::InsertLogAcesso(std::int64_t AUsuarioId, std::string_view AUsuarioNome) {
+void ServerQueries::InsertLogAcesso(std::int64_t usuarioId, std::string_view usuarioNome) {
   InsertTblLog({std::string("login"), std::int64_t{0}, std::int64_t{0}, nullptr, nullptr, nullptr,
-                kAccess, std::int64_t{0}, nullptr, AUsuarioId, std::string(AUsuarioNome)});
+                kAccess, std::int64_t{0}, nullptr, usuarioId, std::string(usuarioNome)});
 }
 
-void ServerQueries::InsertLogExclusao(std::string_view ATable, std::int64_t AChave,
-                                      std::int64_t AChaveSec, std::string_view ADados,
-                                      int ATipoOperacao, int ACodigoFormDef,
-                                      std::string_view ANomeFormDef) {
+void ServerQueries::InsertLogExclusao(std::string_view table, std::int64_t chave,
+                                      std::int64_t chaveSec, std::string_view dados,
+                                      int tipoOperacao, int codigoFormDef,
+                                      std::string_view nomeFormDef) {
   if (!data_.Execute(
           kInsertLogExclusao,
-          {std::string(ATable), AChave, AChaveSec, std::string(ADados), std::int64_t{ATipoOperacao},
-           std::int64_t{ACodigoFormDef}, std::string(ANomeFormDef), user_.codigo, user_.nome})) {
+          {std::string(table), chave, chaveSec, std::string(dados), std::int64_t{tipoOperacao},
+           std::int64_t{codigoFormDef}, std::string(nomeFormDef), user_.codigo, user_.nome})) {
     Raise(data_);
   }
 }
 
-std::optional<ServerQueries::StoredSql> ServerQueries::ReadSqlDef(int ANumber) {
+std::optional<ServerQueries::StoredSql> ServerQueries::ReadSqlDef(int number) {
   ResultSet rows;
-  if (!control_.Query(kSqlDef, {Value(std::int64_t{ANumber})}, rows)) Raise(control_);
+  if (!control_.Query(kSqlDef, {Value(std::int64_t{number})}, rows)) Raise(control_);
   if (rows.Empty()) return std::nullopt;
   return StoredSql{rows.Value(0, "comandosql").value_or(""),
                    rows.Value(0, "filtrosql").value_or(""), rows.Value(0, "ordemsql").value_or("")};
 }
 
-BoundSql ServerQueries::ComposeSql(const StoredSql& stored, std::string_view AFiltro, int AEmpresa,
-                                   int AEstab) const {
+BoundSql ServerQueries::ComposeSql(const StoredSql& stored, std::string_view filtro, int empresa,
+                                   int estab) const {
   BoundSql result;
   if (Blank(stored.comando)) return result;
-  BindText(stored.comando, AEmpresa, AEstab, result);
-  BindText(stored.filtro, AEmpresa, AEstab, result);
-  if (!Blank(AFiltro))
-    result.lines.push_back((Blank(stored.filtro) ? "WHERE " : " AND ") + std::string(AFiltro));
+  BindText(stored.comando, empresa, estab, result);
+  BindText(stored.filtro, empresa, estab, result);
+  if (!Blank(filtro))
+    result.lines.push_back((Blank(stored.filtro) ? "WHERE " : " AND ") + std::string(filtro));
   for (std::string& line : SplitLines(stored.ordem))
     result.lines.push_back(std::move(line));
   return result;
 }
 
-BoundSql ServerQueries::GetSQL(int ANumber, std::string_view AFiltro, int AEmpresa, int AFilial) {
-  const std::optional<StoredSql> stored = ReadSqlDef(ANumber);
+BoundSql ServerQueries::GetSQL(int number, std::string_view filtro, int empresa, int filial) {
+  const std::optional<StoredSql> stored = ReadSqlDef(number);
   if (!stored) {
-    if (errorBox) errorBox("Consulta: [" + std::to_string(ANumber) + "] Não localizada.");
+    if (errorBox) errorBox("Consulta: [" + std::to_string(number) + "] Não localizada.");
     return {};
   }
-  return ComposeSql(*stored, AFiltro, AEmpresa, AFilial);
+  return ComposeSql(*stored, filtro, empresa, filial);
 }
 
-BoundSql ServerQueries::GetSQL(int ANumber, std::string_view AFiltro, int AEmpresa, int AEstab,
-                               SqlDefParts& AParts) {
-  AParts = {};
-  const std::optional<StoredSql> stored = ReadSqlDef(ANumber);
+BoundSql ServerQueries::GetSQL(int number, std::string_view filtro, int empresa, int estab,
+                               SqlDefParts& parts) {
+  parts = {};
+  const std::optional<StoredSql> stored = ReadSqlDef(number);
   if (!stored || Blank(stored->comando)) return {};
-  AParts.comandoSql = stored->comando;
-  BindText(stored->filtro, AEmpresa, AEstab, AParts.filtro);
-  AParts.ordem = stored->ordem;
-  return ComposeSql(*stored, AFiltro, AEmpresa, AEstab);
+  parts.comandoSql = stored->comando;
+  BindText(stored->filtro, empresa, estab, parts.filtro);
+  parts.ordem = stored->ordem;
+  return ComposeSql(*stored, filtro, empresa, estab);
 }
 
-bool ServerQueries::GetReport(std::string_view AName, int AIndex, Report& AReport) {
-  AReport = {};
-  if (AName.empty() || AIndex <= 0) return false;
+bool ServerQueries::GetReport(std::string_view name, int index, Report& report) {
+  report = {};
+  if (name.empty() || index <= 0) return false;
   ResultSet rows;
-  if (!control_.Query(kReport, {std::string(AName), std::int64_t{AIndex}}, rows)) Raise(control_);
+  if (!control_.Query(kReport, {std::string(name), std::int64_t{index}}, rows)) Raise(control_);
   if (rows.Empty()) return false;
-  AReport.report = rows.Value(0, "report").value_or("");
-  AReport.comando = rows.Value(0, "comandosql").value_or("");
-  AReport.where = rows.Value(0, "filtrosql").value_or("");
-  AReport.ordem = rows.Value(0, "ordemsql").value_or("");
+  report.report = rows.Value(0, "report").value_or("");
+  report.comando = rows.Value(0, "comandosql").value_or("");
+  report.where = rows.Value(0, "filtrosql").value_or("");
+  report.ordem = rows.Value(0, "ordemsql").value_or("");
   return true;
 }
 

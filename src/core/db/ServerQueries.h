@@ -82,54 +82,54 @@ class ServerQueries {
   // The server's program folder, with a separator at the end. Throws QueryError.
   std::string GetMysqlBinPath();
 
-  // The columns of a table of AConnection's database, in order; empty without a connection
+  // The columns of a table of connection's database, in order; empty without a connection
   // or a name. Throws QueryError.
-  std::vector<std::string> GetTableFields(const Connection* AConnection,
+  std::vector<std::string> GetTableFields(const Connection* connection,
                                           std::string_view TableName);
-  // The indexed columns of a table (of the primary key only, with APrimary), in order; empty
+  // The indexed columns of a table (of the primary key only, with primary), in order; empty
   // without a connection or a name, and when the server refuses.
-  std::vector<std::string> GetTableIndexes(const Connection* AConnection,
-                                           std::string_view TableName, bool APrimary);
+  std::vector<std::string> GetTableIndexes(const Connection* connection,
+                                           std::string_view TableName, bool primary);
 
   // The server's current date; 12 March 1905 when it cannot be read.
   std::chrono::year_month_day GetServerDate();
 
-  // Sets one column of the row whose "codigo" is AChave (and "usuarioatu" to the user, except
+  // Sets one column of the row whose "codigo" is chave (and "usuarioatu" to the user, except
   // on tbl_pessoa); an empty text is written as NULL. When a row changed and its value
-  // differs from AOldValue, an audit record is written. True when a row changed. Throws
+  // differs from oldValue, an audit record is written. True when a row changed. Throws
   // QueryError.
-  bool UpdateTable(std::string_view ATable, std::string_view ACampo, std::int64_t AChave,
-                   std::int64_t AChaveSec, const Value& AValue, const Value& AOldValue);
+  bool UpdateTable(std::string_view table, std::string_view campo, std::int64_t chave,
+                   std::int64_t chaveSec, const Value& value, const Value& oldValue);
 
   // Audit record of a changed column; failures are ignored.
-  void InsertLog(std::string_view ATable, std::int64_t AChave, std::int64_t AChaveSec,
-                 std::string_view ACampo, const Value& AOldValue, const Value& ANewValue,
-                 int ATipoOperacao, int ACodigoFormDef, std::string_view ANomeFormDef);
-  // Record of a deleted row, whose content is ADados. Throws QueryError.
-  void InsertLogExclusao(std::string_view ATable, std::int64_t AChave, std::int64_t AChaveSec,
-                         std::string_view ADados, int ATipoOperacao, int ACodigoFormDef,
-                         std::string_view ANomeFormDef);
+  void InsertLog(std::string_view table, std::int64_t chave, std::int64_t chaveSec,
+                 std::string_view campo, const Value& oldValue, const Value& newValue,
+                 int tipoOperacao, int codigoFormDef, std::string_view nomeFormDef);
+  // Record of a deleted row, whose content is dados. Throws QueryError.
+  void InsertLogExclusao(std::string_view table, std::int64_t chave, std::int64_t chaveSec,
+                         std::string_view dados, int tipoOperacao, int codigoFormDef,
+                         std::string_view nomeFormDef);
   // Access (login) record of a user; failures are ignored.
-  void InsertLogAcesso(std::int64_t AUsuarioId, std::string_view AUsuarioNome);
+  void InsertLogAcesso(std::int64_t usuarioId, std::string_view usuarioNome);
 
-  // Stored statement ANumber: its command and filter, ":empresa" and ":estab" bound to the
-  // company (AEmpresa above 0) and branch (AFilial above 0), the caller's filter AFiltro
+  // Stored statement number: its command and filter, ":empresa" and ":estab" bound to the
+  // company (empresa above 0) and branch (filial above 0), the caller's filter filtro
   // joined with AND or WHERE, then the stored sort clause. Empty when it is missing (told
   // through errorBox) or has no command. Throws QueryError.
-  BoundSql GetSQL(int ANumber, std::string_view AFiltro, int AEmpresa, int AFilial);
+  BoundSql GetSQL(int number, std::string_view filtro, int empresa, int filial);
   // The same, without the error box, also giving the stored parts.
-  BoundSql GetSQL(int ANumber, std::string_view AFiltro, int AEmpresa, int AEstab,
-                  SqlDefParts& AParts);
+  BoundSql GetSQL(int number, std::string_view filtro, int empresa, int estab,
+                  SqlDefParts& parts);
 
-  // The report template AIndex named AName with its statement parts; false, AReport empty,
+  // The report template index named name with its statement parts; false, report empty,
   // when there is none or the name is empty or the index not above 0. Throws QueryError.
-  bool GetReport(std::string_view AName, int AIndex, Report& AReport);
+  bool GetReport(std::string_view name, int index, Report& report);
 
  private:
   struct StoredSql;
-  std::optional<StoredSql> ReadSqlDef(int ANumber);
-  BoundSql ComposeSql(const StoredSql& stored, std::string_view AFiltro, int AEmpresa,
-                      int AEstab) const;
+  std::optional<StoredSql> ReadSqlDef(int number);
+  BoundSql ComposeSql(const StoredSql& stored, std::string_view filtro, int empresa,
+                      int estab) const;
   void InsertTblLog(const std::vector<Value>& values);
 
   Connection& data_;

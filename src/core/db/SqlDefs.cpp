@@ -25,20 +25,20 @@ std::string JoinColumns(const std::vector<std::string>& names) {
 }  // namespace
 
 std::optional<SqlLines> TSQLDefs::Get_Select(std::string_view TableName,
-                                             const std::vector<std::string>& AFields,
-                                             const std::vector<std::string>& AIndexes,
-                                             const std::vector<std::string>& AOrdem,
-                                             std::string_view AWhere,
-                                             std::string_view AOrder) const {
+                                             const std::vector<std::string>& fields,
+                                             const std::vector<std::string>& indexes,
+                                             const std::vector<std::string>& ordem,
+                                             std::string_view where,
+                                             std::string_view order) const {
   if (Blank(TableName)) return std::nullopt;
   const std::string columns =
-      JoinColumns(AFields.empty() ? std::vector<std::string>{"*"} : AFields);
+      JoinColumns(fields.empty() ? std::vector<std::string>{"*"} : fields);
   SqlLines lines{"SELECT " + columns + " FROM " + std::string(TableName)};
-  if (!Blank(AWhere)) lines.push_back("WHERE " + std::string(AWhere));
-  std::string order(AOrder);
-  if (Blank(order)) order = JoinColumns(AOrdem);
-  if (Blank(order)) order = JoinColumns(AIndexes);
-  if (!Blank(order)) lines.push_back("ORDER BY " + order);
+  if (!Blank(where)) lines.push_back("WHERE " + std::string(where));
+  std::string orderBy(order);
+  if (Blank(orderBy)) orderBy = JoinColumns(ordem);
+  if (Blank(orderBy)) orderBy = JoinColumns(indexes);
+  if (!Blank(orderBy)) lines.push_back("ORDER BY " + orderBy);
   return lines;
 }
 
@@ -118,22 +118,22 @@ SqlLines TSQLDefs::GetUpdateSQL_Refresh(std::string_view TableName,
               column + " = :OLD_" + field + "))"};
 }
 
-bool CreateSQL(SqlQuery& AQuery, const std::vector<std::string>& AFields,
-               const std::vector<std::string>& AIndexes, const std::vector<std::string>& AAutoInc,
-               const std::vector<std::string>& AOrdem, std::string_view AWhere) {
+bool CreateSQL(SqlQuery& query, const std::vector<std::string>& fields,
+               const std::vector<std::string>& indexes, const std::vector<std::string>& autoInc,
+               const std::vector<std::string>& ordem, std::string_view where) {
   const TSQLDefs defs;
   std::optional<SqlLines> select =
-      defs.Get_Select(AQuery.name, AFields, AIndexes, AOrdem, AWhere, "");
+      defs.Get_Select(query.name, fields, indexes, ordem, where, "");
   if (!select) return false;
-  AQuery.sql = std::move(*select);
-  if (AQuery.updateObject && !AIndexes.empty()) {
-    UpdateSql& update = *AQuery.updateObject;
-    update.deleteSql = defs.GetUpdateSQL_Delete(AQuery.name, AIndexes);
+  query.sql = std::move(*select);
+  if (query.updateObject && !indexes.empty()) {
+    UpdateSql& update = *query.updateObject;
+    update.deleteSql = defs.GetUpdateSQL_Delete(query.name, indexes);
     // "All columns" names none that an insert or a modify could list.
     update.insertSql =
-        AFields.empty() ? SqlLines{} : defs.GetUpdateSQL_Insert(AQuery.name, AFields, AIndexes);
-    update.modifySql = defs.GetUpdateSQL_Modify(AQuery.name, AFields, AIndexes);
-    update.refreshSql = defs.GetUpdateSQL_Refresh(AQuery.name, AAutoInc);
+        fields.empty() ? SqlLines{} : defs.GetUpdateSQL_Insert(query.name, fields, indexes);
+    update.modifySql = defs.GetUpdateSQL_Modify(query.name, fields, indexes);
+    update.refreshSql = defs.GetUpdateSQL_Refresh(query.name, autoInc);
   }
   return true;
 }

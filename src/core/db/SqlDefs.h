@@ -34,10 +34,10 @@ class TSQLDefs {
   // No lines at all when the table name is blank. An empty field list stands for all columns
   // ("*").
   std::optional<SqlLines> Get_Select(std::string_view TableName,
-                                     const std::vector<std::string>& AFields,
-                                     const std::vector<std::string>& AIndexes,
-                                     const std::vector<std::string>& AOrdem,
-                                     std::string_view AWhere, std::string_view AOrder) const;
+                                     const std::vector<std::string>& fields,
+                                     const std::vector<std::string>& indexes,
+                                     const std::vector<std::string>& ordem,
+                                     std::string_view where, std::string_view order) const;
 
   // Every one of these gives no lines for an empty table name.
   // Needs at least one key field.
@@ -65,8 +65,8 @@ class TSQLDefs {
 // object and key fields, that object's statements. An empty field list means all columns:
 // the select reads "*", and the insert and modify statements, which need the columns by
 // name, are left empty. False, with the query untouched, when its name is blank.
-bool CreateSQL(SqlQuery& AQuery, const std::vector<std::string>& AFields,
-               const std::vector<std::string>& AIndexes, const std::vector<std::string>& AAutoInc,
-               const std::vector<std::string>& AOrdem, std::string_view AWhere);
+bool CreateSQL(SqlQuery& query, const std::vector<std::string>& fields,
+               const std::vector<std::string>& indexes, const std::vector<std::string>& autoInc,
+               const std::vector<std::string>& ordem, std::string_view where);
 
 }  // namespace db

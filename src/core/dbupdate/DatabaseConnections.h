@@ -17,8 +17,8 @@ enum class TServerType { stDados, stControle };
 
 // The connection settings of a profile's data or control database: the profile's server,
 // port, user and password, the database's name, and the "utf8" client character set.
-db::ConnectionSettings ProfileSettings(config::TCustomConfig* config, const std::string& AConexao,
-                                       TServerType AServerType);
+db::ConnectionSettings ProfileSettings(config::TCustomConfig* config, const std::string& conexao,
+                                       TServerType serverType);
 
 // The two working connections of the update: each exists from a ConnectTo to the matching
 // DisconnectTo, so every script, version read and station check opens a fresh server
@@ -28,15 +28,15 @@ class DatabaseConnections {
   explicit DatabaseConnections(session::RunContext& context) : context_(context) {}
 
   // True when the chosen connection is connected; a failure is reported as a status line.
-  bool ConnectTo(const std::string& AConexao, TServerType AServerType);
+  bool ConnectTo(const std::string& conexao, TServerType serverType);
   // Closes and frees the chosen connection.
-  bool DisconnectTo(TServerType AServerType);
+  bool DisconnectTo(TServerType serverType);
 
   // The open connection of a kind, null when there is none.
-  db::Connection* Get(TServerType AServerType);
+  db::Connection* Get(TServerType serverType);
 
  private:
-  std::unique_ptr<db::Connection>& Slot(TServerType AServerType);
+  std::unique_ptr<db::Connection>& Slot(TServerType serverType);
 
   session::RunContext& context_;
   std::unique_ptr<db::Connection> ZCDados;

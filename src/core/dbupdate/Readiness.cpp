@@ -27,12 +27,12 @@ std::string GetIPLocal() {
   return platform::LocalIPv4();
 }
 
-bool CheckDatabase(session::RunContext& context, const std::string& AConexao,
-                   bool ACreateDatabase) {
+bool CheckDatabase(session::RunContext& context, const std::string& conexao,
+                   bool createDatabase) {
   config::TCustomConfig* config = context.Session().Config();
-  const db::ConnectionSettings profile = ProfileSettings(config, AConexao, TServerType::stDados);
+  const db::ConnectionSettings profile = ProfileSettings(config, conexao, TServerType::stDados);
   const std::string dados = profile.database;
-  const std::string controle = ProfileSettings(config, AConexao, TServerType::stControle).database;
+  const std::string controle = ProfileSettings(config, conexao, TServerType::stControle).database;
 
   db::ConnectionSettings settings = profile;
   settings.database = "INFORMATION_SCHEMA";
@@ -51,13 +51,13 @@ bool CheckDatabase(session::RunContext& context, const std::string& AConexao,
       controleFound = controleFound || text::SameText(name, controle);
     }
   }
-  if (ACreateDatabase && !(dadosFound && controleFound) &&
+  if (createDatabase && !(dadosFound && controleFound) &&
       context.Ui().Confirm("Banco de dados não existe. Deseja criá-lo?")) {
     context.Status("Criando o banco de dados: " + dados);
     if (!dadosFound) CreateDatabase(server, dados);
     context.Status("Criando o banco de dados: " + controle);
     if (!controleFound) CreateDatabase(server, controle);
-    if (CheckDatabase(context, AConexao, false)) {
+    if (CheckDatabase(context, conexao, false)) {
       context.Status("Bancos criados");
       dadosFound = controleFound = true;
     }
@@ -66,24 +66,24 @@ bool CheckDatabase(session::RunContext& context, const std::string& AConexao,
 }
 
 bool LeVersaoBanco(session::RunContext& context, DatabaseConnections& connections,
-                   const std::string& AConexao, std::string& ARegistro, std::string& AVersao) {
-  ARegistro.clear();
-  AVersao.clear();
-  if (!connections.ConnectTo(AConexao, TServerType::stDados)) return false;
+                   const std::string& conexao, std::string& registro, std::string& versao) {
+  registro.clear();
+  versao.clear();
+  if (!connections.ConnectTo(conexao, TServerType::stDados)) return false;
   const ScopedDisconnect disconnect(connections, TServerType::stDados);
   db::Connection& dados = *connections.Get(TServerType::stDados);
-  db::ResultSet registro;
-  db::ResultSet versao;
-  if (!dados.Query("select * from tbl_registro", registro) ||
-      !dados.Query("select versao from tbl_versao", versao)) {
+  db::ResultSet registroRows;
+  db::ResultSet versaoRows;
+  if (!dados.Query("select * from tbl_registro", registroRows) ||
+      !dados.Query("select versao from tbl_versao", versaoRows)) {
     return false;
   }
-  if (!registro.Empty()) ARegistro = registro.Value(0, "codigo").value_or("");
-  if (!versao.Empty()) AVersao = versao.Value(0, "versao").value_or("");
-  if (text::Trim(AVersao).empty()) {
+  if (!registroRows.Empty()) registro = registroRows.Value(0, "codigo").value_or("");
+  if (!versaoRows.Empty()) versao = versaoRows.Value(0, "versao").value_or("");
+  if (text::Trim(versao).empty()) {
     context.Status("NÃO FOI POSSÍVEL BUSCAR A VERSÃO DO BANCO DE DADOS.");
   }
-  return !AVersao.empty();
+  return !versao.empty();
 }
 
 std::vector<std::string> EstacoesConectadas(const db::ResultSet& processList,
@@ -104,8 +104,8 @@ std::vector<std::string> EstacoesConectadas(const db::ResultSet& processList,
 }
 
 bool ConexoesAtivas(session::RunContext& context, DatabaseConnections& connections,
-                    const std::string& AConexao) {
-  if (!connections.ConnectTo(AConexao, TServerType::stDados)) return false;
+                    const std::string& conexao) {
+  if (!connections.ConnectTo(conexao, TServerType::stDados)) return false;
   const ScopedDisconnect disconnect(connections, TServerType::stDados);
   db::Connection& dados = *connections.Get(TServerType::stDados);
   db::ResultSet processList;

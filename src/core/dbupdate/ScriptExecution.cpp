@@ -79,32 +79,32 @@ bool ScriptExecution::Run(db::Connection& connection, const std::string& script,
   }
 }
 
-bool ScriptExecution::ExecuteScript(const std::string& AConexao, const std::string& AScript,
-                                    TServerType AServerType, bool APercentLocal) {
-  context_.FPercentLocal = APercentLocal;
-  if (!connections_.ConnectTo(AConexao, AServerType)) return false;
-  const ScopedDisconnect disconnect(connections_, AServerType);
-  db::Connection& connection = *connections_.Get(AServerType);
-  if (APercentLocal) context_.SetPercentParcial(0);
-  const std::string script = ReplaceDatabasePlaceholder(AScript, connection.Settings().database);
-  const bool done = !script.empty() && Run(connection, script, true);
-  if (APercentLocal) context_.SetPercentParcial(0);
+bool ScriptExecution::ExecuteScript(const std::string& conexao, const std::string& script,
+                                    TServerType serverType, bool percentLocal) {
+  context_.FPercentLocal = percentLocal;
+  if (!connections_.ConnectTo(conexao, serverType)) return false;
+  const ScopedDisconnect disconnect(connections_, serverType);
+  db::Connection& connection = *connections_.Get(serverType);
+  if (percentLocal) context_.SetPercentParcial(0);
+  const std::string replaced = ReplaceDatabasePlaceholder(script, connection.Settings().database);
+  const bool done = !replaced.empty() && Run(connection, replaced, true);
+  if (percentLocal) context_.SetPercentParcial(0);
   return done;
 }
 
-bool ScriptExecution::ExecuteScriptJson(const std::string& AConexao,
-                                        const nlohmann::json& JsonArray, TServerType AServerType,
-                                        bool ABase64) {
+bool ScriptExecution::ExecuteScriptJson(const std::string& conexao,
+                                        const nlohmann::json& JsonArray, TServerType serverType,
+                                        bool base64) {
   if (!JsonArray.is_array() || JsonArray.empty()) return false;
-  if (!connections_.ConnectTo(AConexao, AServerType)) return false;
-  const ScopedDisconnect disconnect(connections_, AServerType);
+  if (!connections_.ConnectTo(conexao, serverType)) return false;
+  const ScopedDisconnect disconnect(connections_, serverType);
   std::string script;
   for (const nlohmann::json& item : JsonArray) {
     const std::string comando = api::RequireText(item, "comando", "comando");
     if (!script.empty()) script += '\n';
-    script += ABase64 ? text::DecodeBase64(comando) : comando;
+    script += base64 ? text::DecodeBase64(comando) : comando;
   }
-  return script.empty() || Run(*connections_.Get(AServerType), script, false);
+  return script.empty() || Run(*connections_.Get(serverType), script, false);
 }
 
 }  // namespace dbupdate

@@ -16,14 +16,14 @@ class ScriptExecution {
       : context_(context), connections_(connections) {}
 
   // True when the script was not empty and ran to its end (refused statements are skipped).
-  // With APercentLocal the partial bar follows the statements.
-  bool ExecuteScript(const std::string& AConexao, const std::string& AScript,
-                     TServerType AServerType, bool APercentLocal);
+  // With percentLocal the partial bar follows the statements.
+  bool ExecuteScript(const std::string& conexao, const std::string& script,
+                     TServerType serverType, bool percentLocal);
 
   // Runs the "comando" texts of a JSON array joined one per line. An item without "comando"
   // raises api::ReplyError.
-  bool ExecuteScriptJson(const std::string& AConexao, const nlohmann::json& JsonArray,
-                         TServerType AServerType, bool ABase64);
+  bool ExecuteScriptJson(const std::string& conexao, const nlohmann::json& JsonArray,
+                         TServerType serverType, bool base64);
 
  private:
   // Runs a script on the open connection; false, with the three error lines, when the run

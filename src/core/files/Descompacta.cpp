@@ -16,11 +16,11 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // The lines that say the package was not installed and is kept.
-bool NotInstalled(session::RunContext& context, const std::string& AArquivo) {
+bool NotInstalled(session::RunContext& context, const std::string& arquivo) {
   for (const std::string& line :
        {std::string(" "), std::string(" "),
         std::string("ARQUIVO ABERTO. NÃO FOI POSSÍVEL ATUALIZAR:"), std::string(" "),
-        FileNameOf(AArquivo), std::string(" "), std::string(" ")}) {
+        FileNameOf(arquivo), std::string(" "), std::string(" ")}) {
     context.Status(line);
   }
   return false;
@@ -35,7 +35,7 @@ void ListNames(session::RunContext& context, const std::string& heading,
 
 // Shows what went wrong, unless the operator has just seen it, and keeps it in the status
 // lines, which reach the update log.
-bool Failed(session::RunContext& context, const zip::Failure& failure, const std::string& AArquivo,
+bool Failed(session::RunContext& context, const zip::Failure& failure, const std::string& arquivo,
             const zip::Extraction* extraction = nullptr) {
   if (!failure.alreadyShown) context.Ui().Error(failure.text);
   context.Status(failure.text);
@@ -43,40 +43,40 @@ bool Failed(session::RunContext& context, const zip::Failure& failure, const std
     ListNames(context, "Arquivos substituídos:", extraction->Replaced());
     ListNames(context, "Arquivos não substituídos:", extraction->NotReplaced());
   }
-  return NotInstalled(context, AArquivo);
+  return NotInstalled(context, arquivo);
 }
 
 }  // namespace
 
-bool DescompactaArquivo(session::RunContext& context, const std::string& AArquivo,
-                        const std::string& ADestino) {
+bool DescompactaArquivo(session::RunContext& context, const std::string& arquivo,
+                        const std::string& destino) {
   platform::FileSystem& files = context.Files();
   try {
     // A destination that cannot be made is an error of the step: the package stays for
     // another try instead of being deleted unpacked.
-    if (const std::error_code error = files.CreateFolders(ADestino)) {
-      return Failed(context, zip::WriteFailure(ADestino, error), AArquivo);
+    if (const std::error_code error = files.CreateFolders(destino)) {
+      return Failed(context, zip::WriteFailure(destino, error), arquivo);
     }
-    zip::Reader reader(files, AArquivo);
-    if (reader.Refused()) return Failed(context, *reader.Refused(), AArquivo);
-    zip::Extraction extraction(files, reader, ADestino, [&](const std::string& text, int attempt) {
+    zip::Reader reader(files, arquivo);
+    if (reader.Refused()) return Failed(context, *reader.Refused(), arquivo);
+    zip::Extraction extraction(files, reader, destino, [&](const std::string& text, int attempt) {
       return context.Ui().RetryAfterError(text, attempt);
     });
     for (std::size_t i = 0; i < reader.Count(); ++i) {
       const std::optional<zip::Failure> failure = extraction.Stage(i);
       context.Status("Descompactando o arquivo " + reader.At(i).name + " ... Aguarde ... ");
-      if (failure) return Failed(context, *failure, AArquivo);
+      if (failure) return Failed(context, *failure, arquivo);
     }
     if (const std::optional<zip::Failure> failure = extraction.Commit()) {
-      return Failed(context, *failure, AArquivo, &extraction);
+      return Failed(context, *failure, arquivo, &extraction);
     }
     // Installed is installed: a package that cannot be deleted now is deleted before its next
     // download, so the result of the deletion does not change the step's.
-    static_cast<void>(files.Remove(AArquivo));
+    static_cast<void>(files.Remove(arquivo));
     return true;
   } catch (const std::runtime_error&) {
     // The decompressor could not be set up.
-    return NotInstalled(context, AArquivo);
+    return NotInstalled(context, arquivo);
   }
 }
 

@@ -30,21 +30,21 @@ bool InstallSchemas(session::RunContext& context, api::TApiQuorvel& api, const c
 
 }  // namespace
 
-void CriaAtalho(platform::FileSystem& files, const std::string& ANome, const std::string& AArquivo,
-                int ALocal) {
-  const std::string folder = ALocal == 1 ? platform::AutostartFolder() : platform::DesktopFolder();
+void CriaAtalho(platform::FileSystem& files, const std::string& nome, const std::string& arquivo,
+                int local) {
+  const std::string folder = local == 1 ? platform::AutostartFolder() : platform::DesktopFolder();
   // A folder that cannot be made shows in the launcher that cannot be written.
   static_cast<void>(files.CreateFolders(folder));
   const std::string path =
-      folder + std::filesystem::path(ANome).replace_extension(".desktop").string();
+      folder + std::filesystem::path(nome).replace_extension(".desktop").string();
   if (files.Stat(path).exists) return;
-  platform::WriteLauncher(path, ANome, AArquivo);
+  platform::WriteLauncher(path, nome, arquivo);
 }
 
 bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api, const std::string&,
-                      std::string AVersao) {
+                      std::string versao) {
   const bool installed =
-      InstallProgram(context, api, std::move(AVersao), "Baixando o programa Quorvel...",
+      InstallProgram(context, api, std::move(versao), "Baixando o programa Quorvel...",
                      "Quorvel.zip", "Quorvel.exe");
   if (installed) {
     CriaAtalho(context.Files(), "Velmora Quorvel", context.PathSistema() + "Quorvel.exe", 0);
@@ -55,8 +55,8 @@ bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api, const
   return installed;
 }
 
-bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string AVersao) {
-  const bool installed = InstallProgram(context, api, std::move(AVersao), "Baixando o Caixa...",
+bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string versao) {
+  const bool installed = InstallProgram(context, api, std::move(versao), "Baixando o Caixa...",
                                         "Caixa.zip", "Caixa.exe");
   if (installed) CriaAtalho(context.Files(), "Velmora PDV", context.PathSistema() + "Caixa.exe", 0);
   return installed;

@@ -8,19 +8,19 @@
 
 namespace files {
 
-// Installs the ERP program's build of AVersao (the server's newest when blank) over the
+// Installs the ERP program's build of versao (the server's newest when blank) over the
 // installation folder; true when "Quorvel.exe" is there afterwards. Makes the desktop
 // launchers of the program and of the updater when missing.
 bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api,
-                      const std::string& AConexao, std::string AVersao);
+                      const std::string& conexao, std::string versao);
 
 // The same for the point-of-sale program "Caixa.exe".
-bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string AVersao);
+bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string versao);
 
-// A launcher named ANome for the program AArquivo on the desktop (ALocal 0) or among the
+// A launcher named nome for the program arquivo on the desktop (local 0) or among the
 // programs started at log-in (1); an existing launcher of that name is left as it is.
-void CriaAtalho(platform::FileSystem& files, const std::string& ANome, const std::string& AArquivo,
-                int ALocal);
+void CriaAtalho(platform::FileSystem& files, const std::string& nome, const std::string& arquivo,
+                int local);
 
 // The NFe and NFSe schema folders and the NFSe logo.
 bool AtualizaSchemasNFe(session::RunContext& context, api::TApiQuorvel& api);

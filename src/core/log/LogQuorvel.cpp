@@ -194,23 +194,23 @@ TLogQuorvel::TLogQuorvel(platform::FileSystem& files) : state_(std::make_unique<
 
 TLogQuorvel::~TLogQuorvel() = default;
 
-void TLogQuorvel::Log(std::string_view ATexto, TLogType AType, bool ATraduz) {
+void TLogQuorvel::Log(std::string_view texto, TLogType type, bool traduz) {
   State& unit = *state_;
-  if (ATexto.empty() || !unit.logAtivo) return;
+  if (texto.empty() || !unit.logAtivo) return;
   const std::lock_guard guard(unit.lock);
   // One instant per line, so the file's date and the line's stamp always agree.
   const LocalTime now = ToLocalTime(unit.Now());
   const std::string path = unit.DiagnosticPath(now.fields);
   LogFile file = OpenForAppend(unit.files, path);
-  const std::string line = DiagnosticStamp(now) + kPrefixes.at(static_cast<std::size_t>(AType)) +
-                           (ATraduz ? TraduzControles(ATexto) : std::string(ATexto)) + kLineEnd;
+  const std::string line = DiagnosticStamp(now) + kPrefixes.at(static_cast<std::size_t>(type)) +
+                           (traduz ? TraduzControles(texto) : std::string(texto)) + kLineEnd;
   Write(file, line);
   Close(std::move(file));
 }
 
-void TLogQuorvel::LogAtualizacao(std::string_view ATexto) {
-  const std::string texto = text::Trim(ATexto);
-  if (texto.empty()) return;
+void TLogQuorvel::LogAtualizacao(std::string_view texto) {
+  const std::string trimmed = text::Trim(texto);
+  if (trimmed.empty()) return;
   State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   if (!unit.logAtualizacaoAtivo) return;
@@ -218,7 +218,7 @@ void TLogQuorvel::LogAtualizacao(std::string_view ATexto) {
   if (!unit.updateLog) unit.OpenUpdateLog(now.fields);
   // strftime already speaks the locale's character set; the text is converted to it.
   const std::string line =
-      Format(now.fields, "%x %X") + platform::ToLocale(": " + texto + kLineEnd);
+      Format(now.fields, "%x %X") + platform::ToLocale(": " + trimmed + kLineEnd);
   unit.WriteUpdateLog(line);
 }
 
@@ -280,20 +280,20 @@ void TLogQuorvel::FechaLogAtualizacao() {
   if (unit.updateLog) unit.CloseUpdateLog();
 }
 
-void TLogQuorvel::RegistrarLog(std::string_view AOrigem, std::string_view ATexto, TLogType AType,
-                               bool ATraduz) {
-  if (ATexto.empty()) return;
-  std::string texto(AOrigem);
-  if (!texto.empty()) texto += ": ";
-  texto += ATexto;
-  Log(platform::ToLocale(texto), AType, ATraduz);
+void TLogQuorvel::RegistrarLog(std::string_view origem, std::string_view texto, TLogType type,
+                               bool traduz) {
+  if (texto.empty()) return;
+  std::string line(origem);
+  if (!line.empty()) line += ": ";
+  line += texto;
+  Log(platform::ToLocale(line), type, traduz);
 }
 
-void TLogQuorvel::RegistrarLogAtualizacao(std::string_view ATexto) {
-  const std::string texto = text::Trim(ATexto);
-  if (texto.empty()) return;
+void TLogQuorvel::RegistrarLogAtualizacao(std::string_view texto) {
+  const std::string line = text::Trim(texto);
+  if (line.empty()) return;
   // The round trip leaves only what the log file's character set can hold.
-  LogAtualizacao(platform::FromLocale(platform::ToLocale(texto)));
+  LogAtualizacao(platform::FromLocale(platform::ToLocale(line)));
 }
 
 }  // namespace logging

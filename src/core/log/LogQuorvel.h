@@ -29,21 +29,21 @@ class TLogQuorvel {
   TLogQuorvel& operator=(const TLogQuorvel&) = delete;
 
   // Appends one diagnostic line; does nothing when the text is empty or LogAtivo is off.
-  // ATexto is already in the locale's character set. File errors are raised as
+  // texto is already in the locale's character set. File errors are raised as
   // std::runtime_error.
-  void Log(std::string_view ATexto, TLogType AType, bool ATraduz);
+  void Log(std::string_view texto, TLogType type, bool traduz);
   // Appends one update-log line (UTF-8 in, the locale's character set on disk); the file is
   // opened by the first line and kept open, named after that line's day. File errors are
   // raised as std::runtime_error; after one, the next line opens the file again.
-  void LogAtualizacao(std::string_view ATexto);
+  void LogAtualizacao(std::string_view texto);
   // Full path of today's diagnostic log file; creates the log folder.
   std::string NomeArquivo();
 
-  // Diagnostic log front end: AOrigem + ": " + ATexto (no ": " when AOrigem is empty).
-  void RegistrarLog(std::string_view AOrigem, std::string_view ATexto, TLogType AType,
-                    bool ATraduz);
+  // Diagnostic log front end: origem + ": " + texto (no ": " when origem is empty).
+  void RegistrarLog(std::string_view origem, std::string_view texto, TLogType type,
+                    bool traduz);
   // Update log front end: trims, skips blanks, passes through the locale's character set.
-  void RegistrarLogAtualizacao(std::string_view ATexto);
+  void RegistrarLogAtualizacao(std::string_view texto);
 
   void SetLogAtivo(bool on);
   bool LogAtivo() const;
