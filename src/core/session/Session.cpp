@@ -1,6 +1,8 @@
 #include "session/Session.h"
 
+#include <cstdint>
 #include <exception>
+#include <stdexcept>
 
 #include "api/ApiQuorvel.h"
 #include "config/CustomConfig.h"
@@ -52,8 +54,24 @@ bool Session::InitConfig(const std::string& APath, bool ADlgFileExists, UiPort& 
   if (!config_->IsActive()) {
     config_.reset();
     if (ADlgFileExists) ui.Error(config::kConfigFileMissing);
+    return false;
   }
-  return config_ != nullptr;
+  config_->Usuario().SetDataQuery(
+      [this](std::string_view sql, int codigo) { return DataValue(sql, codigo); });
+  return true;
+}
+
+std::optional<std::string> Session::DataValue(std::string_view sql, int codigo) {
+  if (!connectionDM_ || !connectionDM_->IsConnected()) {
+    throw std::runtime_error(config::kSemConexaoDados);
+  }
+  db::Connection& connection = connectionDM_->ConnectionForData();
+  db::ResultSet result;
+  if (!connection.Query(sql, {std::int64_t{codigo}}, result)) {
+    throw std::runtime_error(connection.LastError());
+  }
+  if (result.Empty() || result.Rows().front().empty()) return std::nullopt;
+  return result.Rows().front().front();
 }
 
 void Session::SetApiQuorvel(std::unique_ptr<api::TApiQuorvel> client) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "log/LogQuorvel.h"
 #include "platform/Clock.h"
@@ -64,6 +65,10 @@ class Session {
   db::ConnectionDM* ConnectionDM() { return connectionDM_.get(); }
 
  private:
+  // The ERP user settings that live in the data database read through the data module's data
+  // connection, the user code bound as a parameter.
+  std::optional<std::string> DataValue(std::string_view sql, int codigo);
+
   platform::FileSystem& files_;
   // Declared before the others: they may log while they go.
   logging::TLogQuorvel log_;

@@ -1,0 +1,82 @@
+#include "config/DateText.h"
+
+#include <langinfo.h>
+
+#include <array>
+#include <ctime>
+
+namespace config {
+namespace {
+
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
+std::chrono::year LocalYear(std::chrono::system_clock::time_point ANow) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(ANow);
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    // No local time for it: the year in UTC is the best left.
+    return std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(ANow)).year();
+  }
+  return std::chrono::year(local.tm_year + 1900);
+}
+
+}  // namespace
+
+std::string ShortDateFormat() {
+  const std::string format = nl_langinfo(D_FMT);
+  if (format.empty()) return "%d/%m/%Y";
+  std::string widened;
+  for (std::string::size_type i = 0; i < format.size(); ++i) {
+    widened += format[i];
+    if (format[i] != '%' || i + 1 >= format.size()) continue;
+    char conversion = format[++i];
+    // The E and O modifiers ask for the locale's alternative forms; the plain one is enough.
+    if ((conversion == 'E' || conversion == 'O') && i + 1 < format.size()) {
+      conversion = format[++i];
+    }
+    widened += conversion == 'y' ? 'Y' : conversion;
+  }
+  return widened;
+}
+
+std::string DateText(Date ADate) {
+  const int year = static_cast<int>(ADate.year());
+  if (!ADate.ok() || year < kFirstYear || year > kLastYear) {
+    throw std::out_of_range("Data fora do intervalo");
+  }
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = static_cast<int>(static_cast<unsigned>(ADate.month())) - 1;
+  fields.tm_mday = static_cast<int>(static_cast<unsigned>(ADate.day()));
+  const std::chrono::sys_days day(ADate);
+  fields.tm_wday = static_cast<int>(std::chrono::weekday(day).c_encoding());
+  fields.tm_yday = (day - std::chrono::sys_days(ADate.year() / std::chrono::January / 1)).count();
+  std::array<char, 128> buffer{};
+  const std::size_t length =
+      std::strftime(buffer.data(), buffer.size(), ShortDateFormat().c_str(), &fields);
+  if (length == 0) throw std::out_of_range("Data sem forma de texto no formato da máquina");
+  return std::string(buffer.data(), length);
+}
+
+std::optional<Date> DateFromText(std::string_view AText) {
+  const std::string text(AText);
+  std::tm fields{};
+  const char* end = strptime(text.c_str(), ShortDateFormat().c_str(), &fields);
+  if (end == nullptr || end != text.c_str() + text.size()) return std::nullopt;
+  const Date date(std::chrono::year(fields.tm_year + 1900),
+                  std::chrono::month(static_cast<unsigned>(fields.tm_mon + 1)),
+                  std::chrono::day(static_cast<unsigned>(fields.tm_mday)));
+  if (!date.ok() || static_cast<int>(date.year()) < kFirstYear) return std::nullopt;
+  return date;
+}
+
+Date FirstDayOfYear(std::chrono::system_clock::time_point ANow) {
+  return LocalYear(ANow) / std::chrono::January / 1;
+}
+
+Date LastDayOfYear(std::chrono::system_clock::time_point ANow) {
+  return LocalYear(ANow) / std::chrono::December / 31;
+}
+
+}  // namespace config
