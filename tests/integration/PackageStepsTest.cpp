@@ -77,24 +77,27 @@ TEST_F(PackageStepsTest, APackageIsStoredUnpackedAndDeleted) {
 }
 
 TEST_F(PackageStepsTest, AFailedDownloadLeavesAnOlderPackageAlone) {
+  testsupport::ScopedEnv quickRetries{"ATUALIZADOR_RETRY_BASE_MS", "1"};
   const struct {
     FakeReply reply;
     std::string line;
+    std::size_t retries;  // each announced before the failure's line
   } cases[] = {
-      {FakeReply::Json("{}", 404), "Falha na conexão com o servidor"},
+      {FakeReply::Json("{}", 404), "Falha na conexão com o servidor", 0},
       {[] {
          FakeReply empty;
          empty.contentType = "application/zip";
          return empty;
        }(),
-       "Arquivo não baixado: \"Caixa.zip\""},
+       "Arquivo não baixado: \"Caixa.zip\"", 0},
+      // Cut at the same place every time, with nothing to continue from.
       {[] {
          FakeReply cut = Package({{"Caixa.exe", std::string(100000, 'c')}});
          cut.mode = FakeReply::Mode::CutShort;
          cut.cutAt = 100;
          return cut;
        }(),
-       ""},
+       "", 3},
   };
   for (const auto& c : cases) {
     ui.lines.clear();
@@ -102,11 +105,13 @@ TEST_F(PackageStepsTest, AFailedDownloadLeavesAnOlderPackageAlone) {
     Serve("versao/1.2.7.0/Caixa.zip", c.reply);
     EXPECT_FALSE(files::BaixaPacote(context, api, "versao/1.2.7.0/Caixa.zip", "Caixa.zip",
                                     installation.Path()));
-    ASSERT_EQ(ui.lines.size(), 1u);
+    ASSERT_EQ(ui.lines.size(), c.retries + 1);
+    for (std::size_t i = 0; i < c.retries; ++i)
+      EXPECT_EQ(ui.lines[i], "Retomando o download de Caixa.zip a partir de 0 bytes");
     if (c.line.empty()) {
-      EXPECT_EQ(ui.lines[0].rfind("Erro de conexão no servidor\r\n", 0), 0u) << ui.lines[0];
+      EXPECT_EQ(ui.lines.back().rfind("Erro de conexão no servidor\r\n", 0), 0u) << ui.lines.back();
     } else {
-      EXPECT_EQ(ui.lines[0], c.line);
+      EXPECT_EQ(ui.lines.back(), c.line);
     }
     EXPECT_EQ(ReadFile(Path("Caixa.zip")), "older package");
     EXPECT_FALSE(fs::exists(Path("Caixa.exe")));

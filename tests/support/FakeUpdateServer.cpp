@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -25,16 +27,54 @@ FakeReply FakeReply::Redirect(const std::string& location, int status) {
   return reply;
 }
 
+namespace {
+
+// The first byte of "bytes=N-"; nothing for any other form.
+std::optional<size_t> OpenRangeStart(const std::string& range) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (range.rfind(kUnit, 0) != 0 || range.empty() || range.back() != '-') return std::nullopt;
+  const std::string digits = range.substr(kUnit.size(), range.size() - kUnit.size() - 1);
+  size_t first = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), first);
+  if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return first;
+}
+
+// Bytes handed to the connection at a time, so that a cut and the count are exact.
+constexpr size_t kSlice = 1 << 20;
+
+}  // namespace
+
 struct FakeUpdateServer::Impl {
+  struct Stored {
+    std::shared_ptr<const FakeReply> reply;
+    size_t cutsUsed = 0;
+  };
+
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
   mutable std::mutex mutex;
-  std::map<std::string, FakeReply> replies;
+  std::map<std::string, Stored> replies;
   std::vector<RecordedRequest> requests;
   std::atomic<bool> stopping{false};
 
+  void Answered(size_t index, int status) {
+    std::lock_guard<std::mutex> lock(mutex);
+    requests[index].status = status;
+  }
+  void Sent(size_t index, size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    requests[index].bodyBytes += bytes;
+  }
+
   void Handle(const httplib::Request& request, httplib::Response& response) {
-    FakeReply reply;
+    // The fake decides about ranges itself; httplib would otherwise cut the body once more.
+    const_cast<httplib::Request&>(request).ranges.clear();
+    std::shared_ptr<const FakeReply> found;
+    std::optional<size_t> cut;
+    size_t index = 0;
     {
       std::lock_guard<std::mutex> lock(mutex);
       RecordedRequest recorded;
@@ -43,24 +83,90 @@ struct FakeUpdateServer::Impl {
       for (const auto& [name, value] : request.headers)
         recorded.headers[name] = value;
       requests.push_back(std::move(recorded));
+      index = requests.size() - 1;
       auto it = replies.find(request.target);
       if (it == replies.end()) it = replies.find(request.path);
       if (it == replies.end()) {
         response.status = 404;
+        requests[index].status = 404;
         return;
       }
-      reply = it->second;
+      found = it->second.reply;
+      if (it->second.cutsUsed < found->cuts.size()) cut = found->cuts[it->second.cutsUsed++];
     }
+    const FakeReply& reply = *found;
     if (reply.before) reply.before();
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers)
       response.set_header(name, value);
-    auto body = std::make_shared<std::string>(reply.body);
+    if (!reply.etag.empty()) response.set_header("ETag", reply.etag);
+    if (!reply.lastModified.empty()) response.set_header("Last-Modified", reply.lastModified);
+    if (reply.mode == FakeReply::Mode::CutShort) cut = reply.cutAt;
+
+    const size_t size = reply.body.size();
+    size_t first = 0;
+    const auto start = OpenRangeStart(request.get_header_value("Range"));
+    const std::string ifRange = request.get_header_value("If-Range");
+    const bool sameVersion = ifRange.empty() || (!reply.etag.empty() && ifRange == reply.etag) ||
+                             (!reply.lastModified.empty() && ifRange == reply.lastModified);
+    const bool ranged =
+        reply.status == 200 && reply.honourRange && start && sameVersion &&
+        (reply.mode == FakeReply::Mode::Whole || reply.mode == FakeReply::Mode::CutShort);
+    if (ranged && *start >= size) {
+      response.status = 416;
+      response.set_header("Content-Range", "bytes */" + std::to_string(size));
+      Answered(index, 416);
+      return;
+    }
+    if (ranged) {
+      first = *start;
+      response.status = 206;
+      response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                               std::to_string(size - 1) + "/" +
+                                               std::to_string(size));
+    }
+    Answered(index, response.status);
+
+    if (ranged && reply.partShortBy > 0) {
+      const size_t stop = size - std::min(size, first + reply.partShortBy);
+      response.set_chunked_content_provider(
+          reply.contentType,
+          [this, found, first, stop, index](size_t offset, httplib::DataSink& sink) {
+            if (offset >= stop) {
+              sink.done();
+              return true;
+            }
+            const size_t n = std::min(kSlice, stop - offset);
+            if (!sink.write(found->body.data() + first + offset, n)) return false;
+            Sent(index, n);
+            return true;
+          });
+      return;
+    }
     switch (reply.mode) {
       case FakeReply::Mode::Whole:
-        response.set_content(reply.body, reply.contentType);
+      case FakeReply::Mode::CutShort: {
+        if (!cut && !ranged) {
+          response.set_content(reply.body, reply.contentType);
+          Sent(index, size);
+          break;
+        }
+        const size_t length = size - first;
+        // Where the connection closes, counted from the first byte sent.
+        const size_t stop = cut ? std::min(std::max(*cut, first) - first, length) : length;
+        response.set_content_provider(
+            length, reply.contentType,
+            [this, found, first, stop, index](size_t offset, size_t, httplib::DataSink& sink) {
+              if (offset >= stop) return false;  // closes the connection mid-body
+              const size_t n = std::min(kSlice, stop - offset);
+              if (!sink.write(found->body.data() + first + offset, n)) return false;
+              Sent(index, n);
+              return true;
+            });
         break;
-      case FakeReply::Mode::Chunked:
+      }
+      case FakeReply::Mode::Chunked: {
+        auto body = std::make_shared<std::string>(reply.body);
         response.set_chunked_content_provider(
             reply.contentType, [body](size_t offset, httplib::DataSink& sink) {
               if (offset >= body->size()) {
@@ -71,20 +177,11 @@ struct FakeUpdateServer::Impl {
               return sink.write(body->data() + offset, n);
             });
         break;
-      case FakeReply::Mode::CutShort: {
-        const size_t cutAt = reply.cutAt;
-        response.set_content_provider(
-            body->size(), reply.contentType,
-            [body, cutAt](size_t offset, size_t, httplib::DataSink& sink) {
-              if (offset < cutAt) return sink.write(body->data() + offset, cutAt - offset);
-              return false;  // closes the connection mid-body
-            });
-        break;
       }
       case FakeReply::Mode::Stall: {
         const auto until = std::chrono::steady_clock::now() + reply.stallFor;
         response.set_content_provider(
-            body->size() + 1, reply.contentType, [this, until](size_t, size_t, httplib::DataSink&) {
+            size + 1, reply.contentType, [this, until](size_t, size_t, httplib::DataSink&) {
               while (!stopping && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
               }
@@ -133,7 +230,7 @@ FakeUpdateServer::~FakeUpdateServer() {
 
 void FakeUpdateServer::Reply(const std::string& target, FakeReply reply) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->replies[target] = std::move(reply);
+  impl_->replies[target] = Impl::Stored{std::make_shared<const FakeReply>(std::move(reply)), 0};
 }
 
 std::vector<RecordedRequest> FakeUpdateServer::Requests() const {

@@ -26,6 +26,18 @@ struct FakeReply {
   Mode mode = Mode::Whole;
   size_t cutAt = 0;
   std::chrono::milliseconds stallFor{0};
+  // Sent with the reply; an If-Range that names neither gets the whole body.
+  std::string etag;
+  std::string lastModified;
+  // A 200 reply (Whole or CutShort) answers "Range: bytes=N-" with 206 and the body from N on,
+  // or 416 when N is not inside it; false sends the whole body whatever the request asks.
+  bool honourRange = true;
+  // Successive requests are cut at these offsets of the whole body, one each in order: the
+  // connection closes there. Requests after the last one are not cut.
+  std::vector<size_t> cuts;
+  // A 206 sends this many bytes fewer than its Content-Range says, in chunks, so that the
+  // transfer itself ends cleanly.
+  size_t partShortBy = 0;
   // Runs when the request arrives, before the reply is sent (to change the world meanwhile).
   std::function<void()> before;
 
@@ -37,6 +49,13 @@ struct RecordedRequest {
   std::string target;  // path and query exactly as sent
   int remotePort = 0;  // the client's side of the connection
   std::map<std::string, std::string> headers;
+  int status = 0;        // of the reply
+  size_t bodyBytes = 0;  // body bytes handed to the connection
+  // The request's header, empty when absent.
+  std::string Header(const std::string& name) const {
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
 };
 
 // An update server on 127.0.0.1 whose replies each test sets, path by path; any other path

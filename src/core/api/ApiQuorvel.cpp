@@ -165,24 +165,29 @@ std::string TApiQuorvel::VersaoAtualizador() {
   return MemberText(RequireObject(*reply, "versaoatualizador"), "versao");
 }
 
-void TApiQuorvel::Download(const std::string& AFile, BodySink& sink) {
+HttpReply TApiQuorvel::Download(const std::string& AFile, BodySink& sink,
+                                const ResumeFrom* resume) {
   if (text::Trim(AFile).empty()) {
     FLastCode = 404;
     FLastMessage = "Arquivo não informado";
-    return;
+    HttpReply refused;
+    refused.failed = true;
+    refused.failure = FLastMessage;
+    return refused;
   }
   const std::string url = EncodeUrl(baseAddress_() + "download?registro=" + kRegistroDownload +
                                     "&filename=" + AFile + "&");
-  const HttpReply reply = http_.Get(url, &sink, true);
+  HttpReply reply = http_.Get(url, &sink, true, resume);
   if (reply.failed) SetFailure(reply.failure);
   FLastCode = reply.statusReceived ? reply.status : -1;
-  if (FLastCode == 200) return;
+  if (FLastCode == 200 || FLastCode == 206) return reply;
   if (FLastCode == 404) {
     FLastMessage = "Falha na conexão com o servidor";
-    return;
+    return reply;
   }
   const nlohmann::json body = ParseJson(platform::FromLocale(reply.body));
   if (body.is_object() && body.contains("mensagem")) FLastMessage = TextOf(body["mensagem"]);
+  return reply;
 }
 
 std::optional<nlohmann::json> TApiQuorvel::List(const std::string& Sistema) {

@@ -52,8 +52,9 @@ class TApiQuorvel {
                         const std::string& ATabela, int APage, nlohmann::json& AJsonArray);
   bool Atualizado(const std::string& ARegistro, const std::string& AVersao);
   std::string VersaoAtualizador();
-  // One file; the body of a 200 reply goes to the sink as it arrives.
-  void Download(const std::string& AFile, BodySink& sink);
+  // One file; the body of a 200 reply, or of the 206 that answers resume, goes to the sink as
+  // it arrives. Gives the transfer's own outcome besides LastCode and LastMessage.
+  HttpReply Download(const std::string& AFile, BodySink& sink, const ResumeFrom* resume = nullptr);
   // The essential files for "32" or "64"; nullopt when the request failed.
   std::optional<nlohmann::json> List(const std::string& Sistema);
 

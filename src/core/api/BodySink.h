@@ -5,10 +5,15 @@
 
 namespace api {
 
+struct WorkEvent;
+
 // Where the body of a successful reply goes while it arrives.
 class BodySink {
  public:
   virtual ~BodySink() = default;
+  // Called once the head of the reply whose body the sink takes has arrived, before any of
+  // its bytes. False refuses the reply and stops the transfer; Error() then says why.
+  virtual bool Begin(const WorkEvent&) { return true; }
   // False stops the transfer; Error() then says why.
   virtual bool Write(std::string_view bytes) = 0;
   virtual std::string Error() const { return {}; }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "text/Text.h"
 
@@ -33,12 +34,48 @@ bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
   return line.size() >= prefix.size() && text::SameText(line.substr(0, prefix.size()), prefix);
 }
 
+// A whole non-negative decimal number; -1 for anything else.
+std::int64_t WholeNumber(std::string_view digits) {
+  std::int64_t number = -1;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return ec == std::errc() && ptr == digits.data() + digits.size() && number >= 0 ? number : -1;
+}
+
+// "bytes FIRST-LAST/COMPLETE", or "bytes */COMPLETE" in a refusal.
+void ReadContentRange(std::string_view value, WorkEvent& work) {
+  constexpr std::string_view kUnit = "bytes ";
+  const auto slash = value.find('/');
+  if (!StartsWithNoCase(value, kUnit) || slash == std::string_view::npos) return;
+  work.completeLength = WholeNumber(value.substr(slash + 1));
+  const std::string_view range = value.substr(kUnit.size(), slash - kUnit.size());
+  const auto dash = range.find('-');
+  if (dash == std::string_view::npos) return;
+  work.rangeFirst = WholeNumber(range.substr(0, dash));
+  work.rangeLast = WholeNumber(range.substr(dash + 1));
+}
+
+// Failures of the connection itself, which a later try may not meet again.
+bool IsInterruption(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 struct HttpSession::Impl {
   // What one request gathers while it runs.
   struct Transfer {
-    BodySink* sink200 = nullptr;
+    BodySink* sink = nullptr;
+    bool partialAsked = false;
     bool keepErrorBody = false;
     WorkEvent work;
     std::string statusLine;
@@ -60,15 +97,29 @@ struct HttpSession::Impl {
     EnsureCurlGlobal();
     curl.reset(curl_easy_init());
     if (!curl) throw std::runtime_error("curl_easy_init falhou");
-    // The update server expects these on every request, plain GETs included; the Basic
-    // authorization is that of an empty user and password.
-    for (const char* header : {"Content-Type: application/json", "Content-Encoding: utf-8",
-                               "Authorization: Basic Og=="}) {
-      curl_slist* appended = curl_slist_append(headers.get(), header);
-      if (!appended) throw std::runtime_error("curl_slist_append falhou");
-      headers.release();
+  }
+
+  // The update server expects the first three on every request, plain GETs included; the
+  // Basic authorization is that of an empty user and password.
+  bool BuildHeaders(const ResumeFrom* resume) {
+    std::vector<std::string> lines = {"Content-Type: application/json", "Content-Encoding: utf-8",
+                                      "Authorization: Basic Og=="};
+    if (resume) {
+      lines.push_back("Range: bytes=" + std::to_string(resume->offset) + "-");
+      lines.push_back("If-Range: " + resume->validator);
+    }
+    headers.reset();
+    for (const std::string& line : lines) {
+      curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+      if (!appended) return false;
+      static_cast<void>(headers.release());
       headers.reset(appended);
     }
+    return true;
+  }
+
+  bool SinkTakes(const Transfer& t) const {
+    return t.sink && (t.work.status == 200 || (t.work.status == 206 && t.partialAsked));
   }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -88,11 +139,17 @@ struct HttpSession::Impl {
     } else if (StartsWithNoCase(line, "Transfer-Encoding:")) {
       t.work.transferEncoding = text::Trim(line.substr(18));
     } else if (StartsWithNoCase(line, "Content-Length:")) {
-      const std::string value = text::Trim(line.substr(15));
-      std::int64_t length = -1;
-      const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-      t.work.contentLength =
-          (ec == std::errc() && ptr == value.data() + value.size()) ? length : -1;
+      t.work.contentLength = WholeNumber(text::Trim(line.substr(15)));
+    } else if (StartsWithNoCase(line, "Content-Range:")) {
+      ReadContentRange(text::Trim(line.substr(14)), t.work);
+    } else if (StartsWithNoCase(line, "ETag:")) {
+      t.work.etag = text::Trim(line.substr(5));
+    } else if (StartsWithNoCase(line, "Last-Modified:")) {
+      t.work.lastModified = text::Trim(line.substr(14));
+    } else if (text::Trim(line).empty() && self->SinkTakes(t) && !t.sink->Begin(t.work)) {
+      // The end of the head of a reply whose body the sink refuses.
+      t.sinkError = t.sink->Error();
+      return 0;
     }
     return size * count;
   }
@@ -103,9 +160,9 @@ struct HttpSession::Impl {
     const std::string_view bytes(data, size * count);
     t.lastActivity = SteadyClock::now();
     const int status = t.work.status;
-    if (status == 200 && t.sink200) {
-      if (!t.sink200->Write(bytes)) {
-        t.sinkError = t.sink200->Error();
+    if (self->SinkTakes(t)) {
+      if (!t.sink->Write(bytes)) {
+        t.sinkError = t.sink->Error();
         return 0;
       }
     } else if ((status >= 200 && status < 300) || t.keepErrorBody) {
@@ -143,7 +200,8 @@ struct HttpSession::Impl {
     return content.str();
   }
 
-  CURLcode Configure(const std::string& url, std::string& extraCa) {
+  CURLcode Configure(const std::string& url, std::string& extraCa, const ResumeFrom* resume) {
+    if (!BuildHeaders(resume)) return CURLE_OUT_OF_MEMORY;
     CURL* h = curl.get();
     const long stall = static_cast<long>(settings.stallTimeout.count());
     CURLcode rc = CURLE_OK;
@@ -187,10 +245,26 @@ HttpSession::HttpSession(HttpSettings settings)
 
 HttpSession::~HttpSession() = default;
 
-HttpReply HttpSession::Get(const std::string& url, BodySink* sink200, bool keepErrorBody) {
+void HttpSession::Cancel() {
+  {
+    // Under the pause's lock, so that a pause about to wait sees the request.
+    const std::lock_guard lock(pauseLock_);
+    canceled_ = true;
+  }
+  pauseWake_.notify_all();
+}
+
+bool HttpSession::Pause(std::chrono::milliseconds duration) {
+  std::unique_lock lock(pauseLock_);
+  return !pauseWake_.wait_for(lock, duration, [this] { return Canceled(); });
+}
+
+HttpReply HttpSession::Get(const std::string& url, BodySink* sink, bool keepErrorBody,
+                           const ResumeFrom* resume) {
   Impl& impl = *impl_;
   impl.transfer = Impl::Transfer{};
-  impl.transfer.sink200 = sink200;
+  impl.transfer.sink = sink;
+  impl.transfer.partialAsked = resume != nullptr;
   impl.transfer.keepErrorBody = keepErrorBody;
   impl.transfer.lastActivity = SteadyClock::now();
   impl.errorBuffer[0] = '\0';
@@ -208,7 +282,7 @@ HttpReply HttpSession::Get(const std::string& url, BodySink* sink200, bool keepE
     reply.failure = kCanceledTransfer;
     return reply;
   }
-  CURLcode rc = impl.Configure(url, extraCa);
+  CURLcode rc = impl.Configure(url, extraCa, resume);
   if (rc == CURLE_OK) rc = curl_easy_perform(impl.curl.get());
 
   Impl::Transfer& t = impl.transfer;
@@ -227,11 +301,13 @@ HttpReply HttpSession::Get(const std::string& url, BodySink* sink200, bool keepE
     if (t.canceled) {
       reply.failure = kCanceledTransfer;
     } else if (t.stalled) {
+      reply.interrupted = true;
       reply.failure = "Nenhum dado recebido do servidor em " +
                       std::to_string(impl.settings.stallTimeout.count()) + " segundos";
     } else if (!t.sinkError.empty()) {
       reply.failure = t.sinkError;
     } else {
+      reply.interrupted = IsInterruption(rc);
       reply.failure = impl.errorBuffer[0] ? impl.errorBuffer : curl_easy_strerror(rc);
     }
   }

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "api/BodySink.h"
@@ -14,22 +16,38 @@ namespace api {
 // The failure of a transfer ended by Cancel.
 inline constexpr const char* kCanceledTransfer = "Transferência interrompida pelo operador";
 
-// Progress of the reply being read, as the connection reports it.
+// The reply being read, as the connection reports it: its head and the body bytes so far.
 struct WorkEvent {
   int status = 0;                   // status code of the current reply
   std::string transferEncoding;     // its Transfer-Encoding header, as sent
   std::int64_t contentLength = -1;  // its Content-Length, -1 when not sent
   std::int64_t workCount = 0;       // body bytes read so far
+  // What names this version of the body, for asking for the rest of it later.
+  std::string etag;
+  std::string lastModified;
+  // The Content-Range of a partial reply: first and last byte sent and the complete length;
+  // -1 where it was not sent or could not be read.
+  std::int64_t rangeFirst = -1;
+  std::int64_t rangeLast = -1;
+  std::int64_t completeLength = -1;
+};
+
+// Asks only for the body from offset on, provided it is still the version that validator (an
+// ETag or a Last-Modified date of an earlier reply) named; otherwise the server sends it whole.
+struct ResumeFrom {
+  std::int64_t offset = 0;
+  std::string validator;
 };
 
 // The outcome of one GET.
 struct HttpReply {
   bool statusReceived = false;  // a status line arrived and the transfer completed
   int status = -1;
-  std::string statusLine;  // as received, without its line break
-  bool failed = false;     // no complete reply, or a status that is no success
-  std::string failure;     // what went wrong, for the operator
-  std::string body;        // the body when it was not handed to a sink
+  std::string statusLine;    // as received, without its line break
+  bool failed = false;       // no complete reply, or a status that is no success
+  bool interrupted = false;  // the connection could not be made or broke off: another try may do
+  std::string failure;       // what went wrong, for the operator
+  std::string body;          // the body when it was not handed to a sink
 };
 
 struct HttpSettings {
@@ -50,22 +68,27 @@ class HttpSession {
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
-  // GETs an already encoded URL. The body of a 200 reply goes to sink200 when given; the body
-  // of a 2xx reply is kept in the reply otherwise; keepErrorBody also keeps that of a failing
-  // status.
-  HttpReply Get(const std::string& url, BodySink* sink200, bool keepErrorBody);
+  // GETs an already encoded URL. The body of a 200 reply, and of a 206 when resume asked for
+  // part of it, goes to sink when given; the body of a 2xx reply is kept in the reply
+  // otherwise; keepErrorBody also keeps that of a failing status.
+  HttpReply Get(const std::string& url, BodySink* sink, bool keepErrorBody,
+                const ResumeFrom* resume = nullptr);
 
   // Called while a reply's body arrives.
   std::function<void(const WorkEvent&)> onWork;
 
   // From any thread: the transfer under way, and every later one until ResetCancel, ends at
   // once as a failed request.
-  void Cancel() { canceled_ = true; }
+  void Cancel();
   void ResetCancel() { canceled_ = false; }
   bool Canceled() const { return canceled_; }
+  // Waits for duration, or less when Cancel comes; false when canceled.
+  bool Pause(std::chrono::milliseconds duration);
 
  private:
   std::atomic<bool> canceled_{false};
+  std::mutex pauseLock_;
+  std::condition_variable pauseWake_;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

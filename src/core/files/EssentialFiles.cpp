@@ -1,9 +1,10 @@
 #include "files/EssentialFiles.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "api/JsonReply.h"
-#include "files/TempFileSink.h"
+#include "files/ResumableDownload.h"
 #include "platform/Components.h"
 #include "platform/HostInfo.h"
 #include "platform/TempFileBeside.h"
@@ -69,13 +70,14 @@ bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api) {
     if (NeedsFetching(context.Files(), entry, name, local)) {
       context.Status("Download do arquivo: " + name);
       try {
-        TempFileSink sink(context.Files(), local);
-        api.Download(api::RequireText(entry, "path", "list"), sink);
-        if (api.LastCode() != 200) {
+        ResumableDownload download(context, local, name);
+        const FetchResult fetched = download.Fetch(api, api::RequireText(entry, "path", "list"));
+        if (fetched == FetchResult::Refused) {
           context.Status(api.LastMessage());
           return result;
         }
-        if (sink.Size() > 0) sink.Commit();
+        if (fetched == FetchResult::Incomplete) throw std::runtime_error(download.Shortfall());
+        if (download.Size() > 0) download.Commit();
       } catch (const std::runtime_error& error) {
         context.Status("Erro no download dos arquivos essenciais");
         context.Status(error.what());

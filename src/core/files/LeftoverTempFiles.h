@@ -10,6 +10,8 @@ namespace files {
 
 // Whether a file name is that of a temporary file beside a target: the target's name, the
 // marker ".atualizador-" and the six letters or digits that make the name unique.
+// The part of an interrupted download ("<target>.atualizador-partial" and its
+// "-info") never fits: the next run goes on from it.
 bool IsLeftoverTempName(std::string_view name);
 
 // Removes the temporary files that a crash left beside their targets (downloads, unpacked

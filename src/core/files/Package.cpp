@@ -3,25 +3,26 @@
 #include <exception>
 
 #include "files/Descompacta.h"
-#include "files/TempFileSink.h"
+#include "files/ResumableDownload.h"
 
 namespace files {
 
 bool BaixaPacote(session::RunContext& context, api::TApiQuorvel& api, const std::string& ARemoto,
                  const std::string& AArquivo, const std::string& ADestino) {
   const std::string local = context.PathSistema() + AArquivo;
-  TempFileSink sink(context.Files(), local);
-  api.Download(ARemoto, sink);
-  if (api.LastCode() != 200) {
+  ResumableDownload download(context, local, AArquivo);
+  const FetchResult fetched = download.Fetch(api, ARemoto);
+  if (fetched == FetchResult::Refused) {
     context.Status(api.LastMessage());
     return false;
   }
-  if (sink.Size() == 0) {
+  if (fetched == FetchResult::Incomplete) context.Status(download.Shortfall());
+  if (fetched == FetchResult::Incomplete || download.Size() == 0) {
     context.Status("Arquivo não baixado: \"" + AArquivo + "\"");
     return false;
   }
   try {
-    sink.Commit();
+    download.Commit();
   } catch (const std::runtime_error&) {
     context.Status("Falha ao salvar o arquivo \"" + AArquivo + "\"");
     return false;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "files/TempFileSink.h"
+#include "files/ResumableDownload.h"
 #include "platform/Charset.h"
 #include "platform/Executable.h"
 #include "platform/ProcessRunner.h"
@@ -113,21 +113,20 @@ void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
 
   context.Status("Baixando nova versão do programa atualizador...");
   const std::string novo = context.PathSistema() + kNovoAtualizador;
-  TempFileSink sink(context.Files(), novo);
-  api.Download("atualizador/atualizador.exe", sink);
-  if (api.LastCode() != 200) {
+  ResumableDownload download(context, novo, "atualizador.exe");
+  if (download.Fetch(api, "atualizador/atualizador.exe") != FetchResult::Complete) {
     context.Status("Falha ao baixar o atualizador.exe");
     return;
   }
   context.Status("Salvando arquivo baixado...");
   // Never put an empty file, or one this machine cannot run, in the program's place.
-  if (sink.Size() == 0 || !platform::IsNativeExecutable(sink.TempPath())) {
+  if (download.Size() == 0 || !platform::IsNativeExecutable(download.PartialPath())) {
     context.Status(
         "O atualizador baixado não é um programa válido para este sistema; "
         "a versão atual foi mantida");
     return;
   }
-  sink.Commit(0755);
+  download.Commit(0755);
   if (!context.Files().Stat(novo).exists) return;
   replacement.Replace(context);
 }

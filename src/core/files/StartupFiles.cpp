@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "config/VendorConstants.h"
-#include "files/TempFileSink.h"
+#include "files/ResumableDownload.h"
 #include "platform/SystemPaths.h"
 
 namespace files {
@@ -22,12 +22,11 @@ constexpr std::array<StartupFile, 3> kStartupFiles{{
 }};
 
 // One file into the installation folder; false when it did not arrive whole.
-bool Fetch(platform::FileSystem& files, api::HttpSession& http, const std::string& url,
-           const std::string& target) {
-  TempFileSink sink(files, target);
-  const api::HttpReply reply = http.Get(url, &sink, false);
-  if (reply.failed || reply.status != 200) return false;
-  sink.Commit();
+bool Fetch(session::RunContext& context, api::HttpSession& http, const std::string& url,
+           const std::string& name) {
+  ResumableDownload download(context, context.PathSistema() + name, name);
+  if (download.Fetch(http, url) != FetchResult::Complete) return false;
+  download.Commit();
   return true;
 }
 
@@ -38,12 +37,11 @@ void BaixaArquivosIniciais(session::RunContext& context, const api::HttpSettings
   if (web.empty()) web = std::string(config::kWebUrlDefault);
   std::unique_ptr<api::HttpSession> http;
   for (const StartupFile& file : kStartupFiles) {
-    const std::string target = context.PathSistema() + file.name;
-    if (context.Files().Stat(target).exists) continue;
+    if (context.Files().Stat(context.PathSistema() + file.name).exists) continue;
     bool fetched = false;
     try {
       if (!http) http = std::make_unique<api::HttpSession>(settings);
-      fetched = Fetch(context.Files(), *http, web + "/desktop/" + file.name, target);
+      fetched = Fetch(context, *http, web + "/desktop/" + file.name, file.name);
     } catch (const std::runtime_error&) {
       // The connection could not be set up: the file is reported as not fetched.
       fetched = false;
