@@ -24,7 +24,8 @@ RestoreAction::RestoreAction(TMainForm& form) : QObject(&form), form_(form) {
   button_->setIcon(form.style()->standardIcon(QStyle::SP_DialogResetButton));
   button_->setToolTip("Restaurar backup...");
   button_->setAccessibleName("Restaurar backup...");
-  button_->setFixedSize(25, 25);
+  // As large as its icon needs in the window's style, no more.
+  button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (auto* buttons = qobject_cast<QBoxLayout*>(bar->layout())) buttons->insertWidget(0, button_);
   connect(button_, &QPushButton::clicked, this, &RestoreAction::Clicked);
   connect(&worker_, &RunWorker::Finished, this, &RestoreAction::Ended);
