@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
 #include "config/CustomConfig.h"
+#include "dbupdate/Restore.h"
 #include "files/SelfUpdate.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemPaths.h"
@@ -92,6 +93,21 @@ int RemoveProfile(const CliOptions& options, session::RunContext& context, std::
   return app::ProfileEditor(context).RemoveConexao(*options.removeProfile) ? kSuccess : kFailure;
 }
 
+// A relative folder is taken from the working directory, as a shell user means it.
+int RestoreBackup(const CliOptions& options, session::RunContext& context, std::ostream& err) {
+  if (!context.Session().InitConfig(context.PathSistema(), true, context.Ui())) return kFailure;
+  app::ProfileList profiles(context);
+  const std::string conexao = ChosenProfile(options, profiles, err);
+  if (conexao.empty()) return kFailure;
+  std::error_code ec;
+  const std::string folder = std::filesystem::absolute(*options.restore, ec).string();
+  return dbupdate::Restore(context, conexao, ec ? *options.restore : folder) ? kSuccess : kFailure;
+}
+
+int RollbackUpdater(session::RunContext& context) {
+  return files::RollbackUpdater(context) ? kSuccess : kFailure;
+}
+
 int StartupAndRun(const CliOptions& options, session::RunContext& context, std::ostream& err) {
   app::ProfileList profiles(context);
   files::DirectReplacement replacement;
@@ -152,6 +168,8 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     if (options.testConnection) return TestConnection(options, context, out, err);
     if (options.saveProfile) return SaveProfile(options, context);
     if (options.removeProfile) return RemoveProfile(options, context, err);
+    if (options.restore) return RestoreBackup(options, context, err);
+    if (options.rollbackUpdater) return RollbackUpdater(context);
     return StartupAndRun(options, context, err);
   } catch (const std::exception& error) {
     ui.Error(error.what());

@@ -20,13 +20,14 @@ struct BoxRow {
   std::optional<bool> CliOptions::*box;
 };
 
-constexpr std::array<FlagRow, 6> kFlags{{
+constexpr std::array<FlagRow, 7> kFlags{{
     {"--yes", &CliOptions::yes},
     {"--test-connection", &CliOptions::testConnection},
     {"--startup-only", &CliOptions::startupOnly},
     {"--list-profiles", &CliOptions::listProfiles},
     {"--version", &CliOptions::version},
     {"--help", &CliOptions::help},
+    {"--rollback-updater", &CliOptions::rollbackUpdater},
 }};
 
 constexpr std::array<BoxRow, 5> kBoxes{{
@@ -63,13 +64,14 @@ struct ValueRow {
   std::optional<std::string> CliOptions::*value;
 };
 
-constexpr std::array<ValueRow, 6> kValues{{
+constexpr std::array<ValueRow, 7> kValues{{
     {"--dir", &CliOptions::dir},
     {"--profile", &CliOptions::profile},
     {"--save-profile", &CliOptions::saveProfile},
     {"--server", &CliOptions::server},
     {"--control-database", &CliOptions::controlDatabase},
     {"--remove-profile", &CliOptions::removeProfile},
+    {"--restore", &CliOptions::restore},
 }};
 
 const ValueRow* FindValueOption(std::string_view arg) {
@@ -102,6 +104,12 @@ std::string ProfileNameError(const std::string& option, const std::string& name)
   return std::string();
 }
 
+// What is wrong with the options of the restore; empty when nothing is.
+std::string RestoreOptionsError(const CliOptions& options) {
+  if (options.restore && options.restore->empty()) return "--restore precisa de uma pasta";
+  return std::string();
+}
+
 // What is wrong with the combination of options; empty when nothing is.
 std::string CheckCombination(const CliOptions& options) {
   const std::pair<bool, const char*> modes[] = {
@@ -110,6 +118,8 @@ std::string CheckCombination(const CliOptions& options) {
       {options.removeProfile.has_value(), "--remove-profile"},
       {options.listProfiles, "--list-profiles"},
       {options.startupOnly, "--startup-only"},
+      {options.restore.has_value(), "--restore"},
+      {options.rollbackUpdater, "--rollback-updater"},
   };
   const char* chosen = nullptr;
   for (const auto& [set, name] : modes) {
@@ -127,7 +137,7 @@ std::string CheckCombination(const CliOptions& options) {
     return "--server, --port e --control-database só valem com --save-profile";
   }
   if (options.removeProfile) return ProfileNameError("--remove-profile", *options.removeProfile);
-  return std::string();
+  return RestoreOptionsError(options);
 }
 
 }  // namespace
@@ -203,11 +213,16 @@ const char* UsageText() {
          "                     grava a conexão NOME como o botão \"Salvar\" da janela de\n"
          "                     conexões (aqui --database é o nome do banco de dados)\n"
          "  --remove-profile NOME   exclui a conexão NOME (pergunta; --yes confirma)\n"
+         "  --restore PASTA    restaura a pasta de backup PASTA (AAAAMMDDhhmm) nas bases da\n"
+         "                     conexão escolhida (--profile ou a última) e os arquivos do\n"
+         "                     programa copiados nela (pergunta; --yes confirma)\n"
+         "  --rollback-updater volta o atualizador anterior (atualizador.old) para o lugar\n"
+         "                     do atual\n"
          "  --version          mostra a versão\n"
          "  --help             mostra esta ajuda\n"
          "\n"
          "Saída: 0 atualização concluída com sucesso (ou conectado, conexão gravada ou\n"
-         "excluída), 1 falha, 2 erro de uso.\n";
+         "excluída, backup ou atualizador anterior restaurado), 1 falha, 2 erro de uso.\n";
 }
 
 }  // namespace cli

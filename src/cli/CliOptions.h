@@ -28,6 +28,10 @@ struct CliOptions {
   std::optional<std::string> controlDatabase;
   // Erase a profile, and stop.
   std::optional<std::string> removeProfile;
+  // Put a backup folder back into the chosen profile's databases and the installation, and stop.
+  std::optional<std::string> restore;
+  // Put "atualizador.old" back as the installation's "atualizador", and stop.
+  bool rollbackUpdater = false;
   // The program path and every argument that is not an option: the switches, and the
   // dashed arguments the desktop program would ignore. The start-up examines these.
   std::vector<std::string> startupArguments;

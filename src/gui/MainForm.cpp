@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "RestoreAction.h"
 #include "WaitForm.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
@@ -77,6 +78,7 @@ TMainForm::TMainForm(session::Session& session, const std::string& pathSistema,
   columns->addWidget(BuildMiddleColumn(), 1);
   columns->addWidget(BuildRightColumn());
   ConnectHandlers();
+  AddRestoreAction(*this);
   FitToContents();
 }
 
@@ -85,6 +87,7 @@ TMainForm::~TMainForm() {
   disconnect(&worker_, nullptr, this, nullptr);
   context_.Stop().Request();
   worker_.WaitWithoutBlocking();
+  if (auto* restore = findChild<RestoreAction*>()) restore->WaitWithoutBlocking();
 }
 
 QWidget* TMainForm::BuildLeftColumn() {

@@ -1,14 +1,23 @@
 #include <QApplication>
 #include <QIcon>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MainForm.h"
 #include "Translations.h"
 #include "platform/SystemPaths.h"
 #include "session/Session.h"
+#include "session/Version.h"
 
 int main(int argc, char** argv) {
+  // Without a window or the network: a self-update asks a downloaded updater this before
+  // putting it in place.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "atualizador " << session::kVersaoAtualizador << '\n';
+    return std::cout ? 0 : 1;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Atualizador Quorvel");
   QApplication::setApplicationDisplayName("Atualizador Quorvel");

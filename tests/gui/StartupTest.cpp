@@ -11,6 +11,7 @@
 
 #include "GuiTestSupport.h"
 #include "MainForm.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TestInstallation.h"
 #include "WaitForm.h"
@@ -117,6 +118,8 @@ TEST_F(StartupTest, ClosingTheWaitWindowEndsTheProgramWithoutItsWindow) {
 
 TEST_F(StartupTest, ASelfUpdateEndsTheProgramWithoutShowingTheWindow) {
   installation.Reply("versaoatualizador", FakeReply::Json(R"({"versao":"9.0.0.0"})"));
+  // The downloaded updater must tell the version announced.
+  const testsupport::ScopedEnv version("ATUALIZADOR_PROBE_VERSION", "9.0.0.0");
   FakeReply file;
   file.body = testsupport::ReadFile(ATUALIZADOR_RESTART_PROBE);
   file.contentType = "application/octet-stream";

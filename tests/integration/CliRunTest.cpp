@@ -84,8 +84,10 @@ TEST_F(CliRunTest, MissingDatabasesAreCreatedWithYes) {
 
 TEST_F(CliRunTest, ANewerUpdaterReplacesTheDesktopProgramAndTheRunGoesOn) {
   installation.Reply("versaoatualizador", FakeReply::Json(R"({"versao":"9.9.9.9"})"));
+  // The downloaded updater must tell the version announced.
+  const testsupport::ScopedEnv version("ATUALIZADOR_PROBE_VERSION", "9.9.9.9");
   FakeReply program;
-  program.body = testsupport::ReadFile(testsupport::CliPath());
+  program.body = testsupport::ReadFile(ATUALIZADOR_RESTART_PROBE);
   program.contentType = "application/octet-stream";
   installation.Reply("download", program);
   installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));

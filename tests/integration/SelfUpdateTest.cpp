@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "RecordingUi.h"
+#include "RunProgram.h"
+#include "ScopedEnv.h"
 #include "TestInstallation.h"
 #include "api/ApiQuorvel.h"
 #include "config/CustomConfig.h"
@@ -22,6 +24,7 @@ namespace {
 
 using testsupport::FakeReply;
 using testsupport::ReadFile;
+using testsupport::ScopedEnv;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
@@ -84,6 +87,7 @@ TEST_F(SelfUpdateTest, TheSameVersionIsQuiet) {
 
 TEST_F(SelfUpdateTest, ANewerUpdaterReplacesTheDesktopProgram) {
   OfferVersion("9.9.9.9");
+  const ScopedEnv version("ATUALIZADOR_PROBE_VERSION", "9.9.9.9");
   installation.Reply("download", FileReply(Native()));
   Check(direct);
   EXPECT_EQ(ui.lines, (Strings{"Baixando nova versão do programa atualizador...",
@@ -94,7 +98,9 @@ TEST_F(SelfUpdateTest, ANewerUpdaterReplacesTheDesktopProgram) {
   EXPECT_EQ(installation.Server().Requests().back().target,
             "/api/V1/download?registro=7B1D5C2E-94A3-4F6B-8E21-C0D4A9F3B712&filename="
             "atualizador/atualizador.exe&");
-  EXPECT_EQ(Files(), (Strings{"Quorvel.ini", "atualizador", "libeay32.dll", "ssleay32.dll"}));
+  EXPECT_EQ(Files(), (Strings{"Quorvel.ini", "atualizador", "atualizador.old", "libeay32.dll",
+                              "ssleay32.dll"}));
+  EXPECT_EQ(ReadFile(installation.Path() + "atualizador.old"), "installed");
   EXPECT_FALSE(ui.terminated);
 }
 
@@ -137,6 +143,102 @@ TEST_F(SelfUpdateTest, AFailedVersionRequestShowsTheClientsMessage) {
 TEST_F(SelfUpdateTest, AVersionOfAnotherFormRaises) {
   OfferVersion("10.0.0.1");
   EXPECT_THROW(Check(direct), session::VersionConversionError);
+}
+
+// The downloaded updater tells its version when run; anything but the announced one, or no
+// answer, keeps the installed program and leaves nothing behind.
+TEST_F(SelfUpdateTest, ADownloadThatDoesNotTellTheAnnouncedVersionIsRefused) {
+  const struct {
+    const char* printed;  // by the downloaded program, as ATUALIZADOR_PROBE_VERSION
+    std::string reason;
+  } cases[] = {
+      {"9.9.9.8", "informou a versão \"9.9.9.8\", e o servidor anunciou \"9.9.9.9\""},
+      {"", "informou a versão \"atualizador\", e o servidor anunciou \"9.9.9.9\""},
+      {"9.9.9.9 beta", "informou a versão \"beta\", e o servidor anunciou \"9.9.9.9\""},
+  };
+  OfferVersion("9.9.9.9");
+  installation.Reply("download", FileReply(Native()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    ui.lines.clear();
+    const ScopedEnv version("ATUALIZADOR_PROBE_VERSION", c.printed);
+    Check(direct);
+    ASSERT_FALSE(ui.lines.empty());
+    EXPECT_EQ(ui.lines.back(),
+              "Atualizador baixado recusado: " + c.reason + "; a versão atual foi mantida");
+    EXPECT_EQ(ReadFile(installation.Path() + "atualizador"), "installed");
+    EXPECT_EQ(Files(), (Strings{"Quorvel.ini", "atualizador", "libeay32.dll", "ssleay32.dll"}));
+  }
+}
+
+// Stands in for the process runner: records what it was asked to run and answers as told.
+class ScriptedRunner final : public platform::ProcessRunner {
+ public:
+  platform::ProcessResult Run(const platform::ProcessSpec& command) const override {
+    commands.push_back(command);
+    return result;
+  }
+  bool StartDetached(const platform::ProcessSpec&) const override { return false; }
+
+  platform::ProcessResult result;
+  mutable std::vector<platform::ProcessSpec> commands;
+};
+
+TEST_F(SelfUpdateTest, TheVersionCheckHasTenSecondsAndAnyFailureRefuses) {
+  const struct {
+    platform::ProcessResult result;
+    const char* reason;
+  } cases[] = {
+      {{true, -1, "", false, true}, "não respondeu a --version em 10 segundos"},
+      {{true, 3, "", false, false}, "--version terminou com o código 3"},
+      {{false, -1, "Permission denied", false, false},
+       "não pôde ser executado (Permission denied)"},
+  };
+  OfferVersion("9.9.9.9");
+  installation.Reply("download", FileReply(Native()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ScriptedRunner runner;
+    runner.result = c.result;
+    testsupport::RecordingUi scripted;
+    session::RunContext checked{session, scripted, installation.Path(), runner};
+    files::CheckAtualizacao(checked, api, direct);
+    ASSERT_EQ(runner.commands.size(), 1u);
+    const platform::ProcessSpec& command = runner.commands[0];
+    EXPECT_EQ(command.argv, (Strings{installation.Path() + "atualizador.new", "--version"}));
+    EXPECT_EQ(command.timeLimit, std::chrono::milliseconds(10000));
+    EXPECT_EQ(command.stdinPath, "/dev/null");
+    ASSERT_FALSE(scripted.lines.empty());
+    EXPECT_EQ(scripted.lines.back(), std::string("Atualizador baixado recusado: ") + c.reason +
+                                         "; a versão atual foi mantida");
+    EXPECT_EQ(ReadFile(installation.Path() + "atualizador"), "installed");
+    EXPECT_EQ(Files(), (Strings{"Quorvel.ini", "atualizador", "libeay32.dll", "ssleay32.dll"}));
+  }
+}
+
+TEST_F(SelfUpdateTest, TheCommandLinePutsThePreviousUpdaterBack) {
+  OfferVersion("9.9.9.9");
+  const ScopedEnv version("ATUALIZADOR_PROBE_VERSION", "9.9.9.9");
+  installation.Reply("download", FileReply(Native()));
+  Check(direct);
+  ASSERT_EQ(ReadFile(installation.Path() + "atualizador"), Native());
+
+  const Strings rollback = {testsupport::CliPath(), "--dir", installation.Path(),
+                            "--rollback-updater"};
+  const testsupport::ProgramOutput first = testsupport::RunProgram(rollback);
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(testsupport::Lines(first.out),
+            Strings{"Atualizador anterior restaurado em " + installation.Path() + "atualizador"});
+  EXPECT_EQ(ReadFile(installation.Path() + "atualizador"), "installed");
+  EXPECT_FALSE(fs::exists(installation.Path() + "atualizador.old"));
+
+  // Nothing left to put back: the current one stays.
+  const testsupport::ProgramOutput second = testsupport::RunProgram(rollback);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(testsupport::Lines(second.out),
+            Strings{"Não há atualizador anterior para restaurar (" + installation.Path() +
+                    "atualizador.old não existe)."});
+  EXPECT_EQ(ReadFile(installation.Path() + "atualizador"), "installed");
 }
 
 TEST(SwapScript, QuotesPathsAndStartsTheUpdaterByItsName) {
@@ -199,10 +301,12 @@ TEST(SwapScriptRun, SwapsTheProgramAfterItEndsAndStartsItAgain) {
   ASSERT_TRUE(session.InitConfig(dir, false, ui));
   api::TApiQuorvel api{session.Log(), [&] { return installation.Server().ApiBase(); }, {}};
   Sleeper running;
+  const ScopedEnv version("ATUALIZADOR_PROBE_VERSION", "9.0.0.0");
   files::SwapScriptReplacement swap(exe, running.Pid());
   files::CheckAtualizacao(context, api, swap);
   EXPECT_TRUE(ui.terminated);
   EXPECT_TRUE(fs::exists(dir + "copia.sh"));
+  EXPECT_EQ(ReadFile(dir + "atualizador.old"), "old program");
 
   // While the old program runs, nothing is swapped.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

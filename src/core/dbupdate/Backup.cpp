@@ -1,6 +1,5 @@
 #include "dbupdate/Backup.h"
 
-#include <array>
 #include <stdexcept>
 #include <vector>
 
@@ -21,21 +20,6 @@ constexpr int kPassoControle = 10;
 constexpr int kPassoEmbaralha = 14;
 constexpr int kPassoCopia = 14;
 
-// The installation's own files that go with the dumps, in this order.
-constexpr std::array<const char*, 4> kExtensoesCopiadas = {".ini", ".xml", ".exe", ".dll"};
-
-DumpSource Dados(config::TConexao& conexao, const std::string& AConexao) {
-  return {conexao.Servidor(AConexao), conexao.Porta(AConexao), conexao.Usuario(AConexao),
-          conexao.Senha(AConexao), conexao.BancoDados(AConexao)};
-}
-
-// Unlike the control connection, the control dump takes the control database's own server and
-// port keys.
-DumpSource Controle(config::TConexao& conexao, const std::string& AConexao) {
-  return {conexao.ControleServidor(AConexao), conexao.ControlePorta(AConexao),
-          conexao.Usuario(AConexao), conexao.Senha(AConexao), conexao.ControleBancoDados(AConexao)};
-}
-
 void Avanca(session::RunContext& context, int passo) {
   context.SetPercentParcial(context.PercentParcial() + passo);
 }
@@ -44,7 +28,7 @@ void Avanca(session::RunContext& context, int passo) {
 void CopiaArquivos(session::RunContext& context, const std::string& pasta) {
   platform::FileSystem& files = context.Files();
   const std::vector<std::string> arquivos = FilesOf(files, context.PathSistema());
-  for (const char* extensao : kExtensoesCopiadas) {
+  for (const char* extensao : kCopiedExtensions) {
     bool encontrou = false;
     for (const std::string& nome : arquivos) {
       if (!HasExtension(nome, extensao)) continue;
@@ -57,6 +41,16 @@ void CopiaArquivos(session::RunContext& context, const std::string& pasta) {
 }
 
 }  // namespace
+
+DumpSource Dados(config::TConexao& conexao, const std::string& AConexao) {
+  return {conexao.Servidor(AConexao), conexao.Porta(AConexao), conexao.Usuario(AConexao),
+          conexao.Senha(AConexao), conexao.BancoDados(AConexao)};
+}
+
+DumpSource Controle(config::TConexao& conexao, const std::string& AConexao) {
+  return {conexao.ControleServidor(AConexao), conexao.ControlePorta(AConexao),
+          conexao.Usuario(AConexao), conexao.Senha(AConexao), conexao.ControleBancoDados(AConexao)};
+}
 
 bool Backup(session::RunContext& context, const std::string& AConexao,
             const platform::Clock& clock) {

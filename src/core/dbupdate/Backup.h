@@ -2,10 +2,18 @@
 
 #include <string>
 
+#include "config/CustomConfig.h"
+#include "dbupdate/BackupDump.h"
 #include "platform/Clock.h"
 #include "session/RunContext.h"
 
 namespace dbupdate {
+
+// Where the profile's data database is dumped from and restored to.
+DumpSource Dados(config::TConexao& conexao, const std::string& AConexao);
+// The same for its control database: unlike the control connection, the dump and the restore
+// take the control database's own server and port keys.
+DumpSource Controle(config::TConexao& conexao, const std::string& AConexao);
 
 // Before the database update: dumps the profile's data database ("shop.sql") and its control
 // database ("controle.sql", scrambled line by line with Cripto) and copies the installation

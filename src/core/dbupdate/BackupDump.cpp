@@ -24,20 +24,25 @@ bool IsProgram(platform::FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-std::string FindDumpTool(platform::FileSystem& files, const std::string& pathSistema) {
-  const std::string beside = pathSistema + kDumpTool;
+std::string FindTool(platform::FileSystem& files, const std::string& pathSistema,
+                     std::string_view name) {
+  const std::string beside = pathSistema + std::string(name);
   if (IsProgram(files, beside)) return beside;
   const std::string path = platform::Environment("PATH");
   for (std::string::size_type start = 0; start <= path.size();) {
     const std::string::size_type colon = std::min(path.find(':', start), path.size());
     const std::string folder = path.substr(start, colon - start);
     if (!folder.empty() && folder.front() == '/') {
-      const std::string candidate = platform::WithTrailingSeparator(folder) + kDumpTool;
+      const std::string candidate = platform::WithTrailingSeparator(folder) + std::string(name);
       if (IsProgram(files, candidate)) return candidate;
     }
     start = colon + 1;
   }
   return {};
+}
+
+std::string FindDumpTool(platform::FileSystem& files, const std::string& pathSistema) {
+  return FindTool(files, pathSistema, kDumpTool);
 }
 
 std::string OptionFileValue(std::string_view value) {
@@ -89,6 +94,22 @@ DumpOptionFile::DumpOptionFile(platform::FileSystem& files, const std::string& p
   if (error) throw SystemError("Falha ao gravar o arquivo", path, error);
 }
 
+namespace {
+
+// Whether the last line of `tail`, the end of a dump that began `before` bytes earlier, is the
+// trailer.
+bool TrailerAtEnd(std::string_view tail, std::uint64_t before) {
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
+    tail.remove_suffix(1);
+  const std::string_view::size_type lineEnd = tail.find_last_of('\n');
+  // A last line longer than the tail is no trailer.
+  if (lineEnd == std::string_view::npos && before > 0) return false;
+  return tail.substr(lineEnd == std::string_view::npos ? 0 : lineEnd + 1)
+      .starts_with(kDumpCompleted);
+}
+
+}  // namespace
+
 bool DumpCompleted(platform::FileSystem& files, const std::string& path) {
   std::error_code error;
   const std::unique_ptr<platform::ReadableFile> file = files.OpenForRead(path, error);
@@ -96,14 +117,12 @@ bool DumpCompleted(platform::FileSystem& files, const std::string& path) {
   const std::uint64_t start = file->Size() > kTail ? file->Size() - kTail : 0;
   std::string tail(static_cast<std::size_t>(file->Size() - start), '\0');
   if (file->ReadAt(start, tail.data(), tail.size())) return false;
-  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
-    tail.pop_back();
-  const std::string::size_type lineEnd = tail.find_last_of('\n');
-  // A last line longer than the tail is no trailer.
-  if (lineEnd == std::string::npos && start > 0) return false;
-  const std::string_view last =
-      std::string_view(tail).substr(lineEnd == std::string::npos ? 0 : lineEnd + 1);
-  return last.starts_with(kDumpCompleted);
+  return TrailerAtEnd(tail, start);
+}
+
+bool DumpCompleted(std::string_view dump) {
+  const std::size_t start = dump.size() > kTail ? dump.size() - kTail : 0;
+  return TrailerAtEnd(dump.substr(start), start);
 }
 
 bool RunDump(platform::FileSystem& files, const platform::ProcessRunner& processes,

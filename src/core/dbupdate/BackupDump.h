@@ -14,9 +14,13 @@ namespace dbupdate {
 // The tool's name, beside the updater or on PATH.
 inline constexpr const char* kDumpTool = "mysqldump";
 
-// The dump tool in the installation folder, else the first one in an absolute folder of PATH;
-// empty when there is none. Relative and empty PATH entries are skipped, so the working
+// The program `name` in the installation folder, else the first one in an absolute folder of
+// PATH; empty when there is none. Relative and empty PATH entries are skipped, so the working
 // directory never decides which program receives the password.
+std::string FindTool(platform::FileSystem& files, const std::string& pathSistema,
+                     std::string_view name);
+
+// The dump tool, found as FindTool finds programs.
 std::string FindDumpTool(platform::FileSystem& files, const std::string& pathSistema);
 
 // Where one dump reads from.
@@ -53,6 +57,8 @@ class DumpOptionFile {
 // Whether a dump file ends with the "-- Dump completed" line the tool writes last. A dump cut
 // short (wrong password, server gone) lacks it.
 bool DumpCompleted(platform::FileSystem& files, const std::string& path);
+// The same for a dump held in memory.
+bool DumpCompleted(std::string_view dump);
 
 // Runs the tool for one database, without a shell, its output going to `target`, with what a
 // restore needs (routines, events, triggers, binary columns as hex) in one snapshot. True only

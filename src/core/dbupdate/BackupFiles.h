@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 // The file work of the backup: its folder, the scrambled control dump, moving the dumps in
 // and copying the installation's own files. Every file goes through the file layer given.
 namespace dbupdate {
+
+// The installation's own files that go with the dumps (and come back with a restore), in this
+// order.
+inline constexpr std::array<const char*, 4> kCopiedExtensions = {".ini", ".xml", ".exe", ".dll"};
 
 // The backup root as a folder ending in "/": a relative one lies in the installation folder
 // (where the working directory lay when the program kept its files beside itself).

@@ -1,5 +1,7 @@
 #include "files/SelfUpdate.h"
 
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
 
 #include "files/ResumableDownload.h"
@@ -9,12 +11,18 @@
 #include "platform/SystemPaths.h"
 #include "platform/TempFileBeside.h"
 #include "session/Versao.h"
+#include "text/Text.h"
 
 namespace files {
 namespace {
 
 constexpr const char* kNovoAtualizador = "atualizador.new";
+constexpr const char* kAntigoAtualizador = "atualizador.old";
 constexpr const char* kScript = "copia.sh";
+// How long the downloaded updater may take to tell its version.
+constexpr std::chrono::seconds kVersionLimit{10};
+// More than a version line: what it printed is not one.
+constexpr std::uint64_t kVersionOutputLimit = 4096;
 
 // A word for sh: single quotes around it, a quote inside as '\''.
 std::string Quote(const std::string& word) {
@@ -41,7 +49,77 @@ class TerminateAtEnd {
   session::RunContext& context_;
 };
 
+// The installed updater is kept as "atualizador.old" before anything replaces it, for
+// --rollback-updater; without that copy nothing is replaced.
+void KeepPrevious(session::RunContext& context, const std::string& program) {
+  platform::FileSystem& files = context.Files();
+  if (!files.Stat(program).exists) return;
+  const std::string antigo = context.PathSistema() + kAntigoAtualizador;
+  if (const std::error_code error = platform::CopyFileAtomically(files, program, antigo)) {
+    throw std::runtime_error("Falha ao guardar o atualizador atual em \"" + antigo +
+                             "\": " + platform::Reason(error));
+  }
+}
+
+// The last word of the first line a program printed: "atualizador 1.2.0.57" gives the version.
+std::string VersionIn(const std::string& output) {
+  const std::string line = text::Trim(output.substr(0, output.find('\n')));
+  return line.substr(line.find_last_of(" \t") + 1);
+}
+
 }  // namespace
+
+std::string CheckDownloadedVersion(session::RunContext& context, const std::string& program,
+                                   const std::string& versao) {
+  platform::FileSystem& files = context.Files();
+  platform::TempFileBeside output(files, context.PathSistema() + "atualizador.versao");
+  if (!output.Created()) {
+    return "não foi possível criar o arquivo da sua resposta (" +
+           platform::Reason(output.CreateError()) + ")";
+  }
+  platform::ProcessSpec command;
+  command.argv = {program, "--version"};
+  command.stdinPath = "/dev/null";
+  command.stdoutPath = output.Path();
+  command.stderrPath = "/dev/null";
+  command.timeLimit = kVersionLimit;
+  command.stopRequested = [&context] { return context.Stop().Requested(); };
+  const platform::ProcessResult result = context.Processes().Run(command);
+  if (!result.started) return "não pôde ser executado (" + result.error + ")";
+  if (result.timedOut) return "não respondeu a --version em 10 segundos";
+  if (result.stopped) return "a verificação foi interrompida";
+  if (result.exitCode != 0) {
+    return "--version terminou com o código " + std::to_string(result.exitCode);
+  }
+  if (files.Stat(output.Path()).size > kVersionOutputLimit) {
+    return "--version não respondeu com uma versão";
+  }
+  std::error_code error;
+  const std::optional<std::string> printed = platform::ReadWholeFile(files, output.Path(), error);
+  if (!printed) return "não foi possível ler a sua resposta (" + platform::Reason(error) + ")";
+  const std::string found = VersionIn(*printed);
+  if (found != versao) {
+    return "informou a versão \"" + found + "\", e o servidor anunciou \"" + versao + "\"";
+  }
+  return {};
+}
+
+bool RollbackUpdater(session::RunContext& context) {
+  platform::FileSystem& files = context.Files();
+  const std::string antigo = context.PathSistema() + kAntigoAtualizador;
+  const std::string atual = context.PathSistema() + "atualizador";
+  if (!files.Stat(antigo).exists) {
+    context.Status("Não há atualizador anterior para restaurar (" + antigo + " não existe).");
+    return false;
+  }
+  if (const std::error_code error = files.Rename(antigo, atual)) {
+    context.Status("Falha ao restaurar o atualizador anterior " + antigo + ": " +
+                   platform::Reason(error));
+    return false;
+  }
+  context.Status("Atualizador anterior restaurado em " + atual);
+  return true;
+}
 
 std::string SwapScript(const std::string& exe, const std::string& dir, long pid) {
   const std::string novo = Quote(dir + kNovoAtualizador);
@@ -74,6 +152,7 @@ void SwapScriptReplacement::Replace(session::RunContext& context) {
   if (const platform::FileInfo info = files.Stat(exe_); info.exists) {
     static_cast<void>(files.SetMode(exe_, info.mode | 0200u));
   }
+  KeepPrevious(context, exe_);
 
   const std::string script = dir + kScript;
   if (const std::error_code error = platform::ReplaceFileAtomically(
@@ -95,6 +174,7 @@ void DirectReplacement::Replace(session::RunContext& context) {
   const std::string target = dir + "atualizador";
   const std::string novo = dir + kNovoAtualizador;
   platform::FileSystem& files = context.Files();
+  KeepPrevious(context, target);
   std::error_code error = files.SetMode(novo, 0755);
   if (!error) error = files.Rename(novo, target);
   if (error) {
@@ -128,6 +208,14 @@ void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
   }
   download.Commit(0755);
   if (!context.Files().Stat(novo).exists) return;
+  // It must run here and be the version announced before it takes the current one's place.
+  // It gets no server address; it must answer without the network.
+  if (const std::string refusal = CheckDownloadedVersion(context, novo, servidor);
+      !refusal.empty()) {
+    static_cast<void>(context.Files().Remove(novo));
+    context.Status("Atualizador baixado recusado: " + refusal + "; a versão atual foi mantida");
+    return;
+  }
   replacement.Replace(context);
 }
 

@@ -8,7 +8,8 @@
 namespace files {
 
 // How a downloaded updater, already checked and saved as "atualizador.new" in the
-// installation folder, takes the place of the installed one.
+// installation folder, takes the place of the installed one. The installed one is first
+// copied to "atualizador.old"; when that copy fails, nothing is replaced.
 class UpdaterReplacement {
  public:
   virtual ~UpdaterReplacement() = default;
@@ -38,12 +39,25 @@ class DirectReplacement final : public UpdaterReplacement {
   void Replace(session::RunContext& context) override;
 };
 
+// Runs a downloaded updater with "--version" (10 seconds at most, standard input and errors to
+// nothing, no server address given) and compares the last word of the first line it prints
+// with the version the server announced. Empty when they are equal; otherwise why not.
+std::string CheckDownloadedVersion(session::RunContext& context, const std::string& program,
+                                   const std::string& versao);
+
+// Puts "atualizador.old", the updater kept by the last replacement, back in the place of the
+// installation's "atualizador", in one rename. A status line says what happened; false when
+// there was none or the rename failed (the current one then stays).
+bool RollbackUpdater(session::RunContext& context);
+
 // The swap script's text for the running program EXE (full path), the installation folder
 // DIR (ending in "/") and the process that must end first.
 std::string SwapScript(const std::string& exe, const std::string& dir, long pid);
 
 // Compares this program's version with the server's updater; a newer one is downloaded,
-// checked and handed to the replacement.
+// checked (a program for this machine that tells the announced version when run with
+// "--version", else it is removed with the line "Atualizador baixado recusado: ...") and
+// handed to the replacement.
 void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
                       UpdaterReplacement& replacement);
 

@@ -11,6 +11,11 @@ namespace platform {
 // What to start: the program (looked up on PATH when it has no slash) and its arguments.
 struct ProcessSpec {
   std::vector<std::string> argv;
+  // Standard input comes from this file when set.
+  std::optional<std::string> stdinPath;
+  // Standard input is these bytes when set, handed over through a socket, never through a file
+  // (what must not touch the disk in the clear). Only for Run.
+  std::optional<std::string> stdinBytes;
   // Standard output goes to this file (created or truncated, mode 0600) when set.
   std::optional<std::string> stdoutPath;
   // Standard error goes to this file likewise when set.

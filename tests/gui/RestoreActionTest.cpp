@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <optional>
+
+#include "FakeClock.h"
+#include "GuiTestSupport.h"
+#include "MainForm.h"
+#include "MariaDbServer.h"
+#include "RestoreAction.h"
+#include "TestInstallation.h"
+#include "dbupdate/Backup.h"
+#include "session/Session.h"
+
+namespace {
+
+using guitest::BoxAnswerer;
+using guitest::WaitUntil;
+using testsupport::MariaDbServer;
+using testsupport::ScopedDatabase;
+
+// The main window after its start-up, with a profile "Loja" on the test server and a backup of
+// its databases made in the minute 2024-03-05 14:07.
+class RestoreActionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture";
+    databases.emplace("gui_restore", ScopedDatabase::Databases::kTwo);
+    for (const std::string& database : {databases->Name(), databases->SecondName()}) {
+      MariaDbServer::Execute(
+          "CREATE TABLE t (id INT PRIMARY KEY, nome VARCHAR(20)); "
+          "INSERT INTO t VALUES (1, 'Ação')",
+          database);
+    }
+    const std::string host = MariaDbServer::Host();
+    const std::string port = std::to_string(MariaDbServer::Port());
+    testsupport::WriteFile(installation.Path() + "Quorvel.ini",
+                           "[Sistema]\r\nServer=" + installation.Server().ApiBase() +
+                               "\r\nPathBackup=" + backupRoot.Path() + "\r\n[Loja]\r\nServidor=" +
+                               host + "\r\nPorta=" + port + "\r\nAlias=" + databases->Name() +
+                               "\r\nControleServidor=" + host + "\r\nControlePorta=" + port +
+                               "\r\nControleAlias=" + databases->SecondName() + "\r\n");
+    QSignalSpy ended(&form, &gui::TMainForm::StartupEnded);
+    form.FormCreate({"atualizador"});
+    ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+    form.cxcbBancoDados->setCurrentIndex(form.cxcbBancoDados->findText("Loja"));
+    testsupport::FakeClock clock;
+    clock.SetLocal(2024, 3, 5, 14, 7, 0);
+    ASSERT_TRUE(dbupdate::Backup(form.Context(), "Loja", clock));
+    MariaDbServer::Execute("UPDATE t SET nome = 'mudou'; INSERT INTO t VALUES (2, 'novo')",
+                           databases->Name());
+    action = form.findChild<gui::RestoreAction*>();
+    ASSERT_NE(action, nullptr);
+  }
+
+  QString LastLine() const { return form.Memo1->toPlainText().split('\n').last(); }
+
+  testsupport::TestInstallation installation;
+  testsupport::TempDir backupRoot;
+  std::optional<ScopedDatabase> databases;
+  session::Session session;
+  gui::TMainForm form{session, installation.Path()};
+  gui::RestoreAction* action = nullptr;
+};
+
+TEST_F(RestoreActionTest, RestoresTheChosenFolderAfterTheQuestion) {
+  EXPECT_EQ(action->Button()->toolTip(), "Restaurar backup...");
+  EXPECT_TRUE(action->Button()->isEnabled());
+  const bool programBox = form.cxcbAtualizaPrograma->isEnabled();
+  BoxAnswerer boxes({QMessageBox::Yes});
+  QSignalSpy finished(action, &gui::RestoreAction::Finished);
+  ASSERT_TRUE(action->Start(backupRoot.Path() + "202403051407"));
+  // Nothing may start another run meanwhile.
+  EXPECT_FALSE(form.cxbAtualizar->isEnabled());
+  EXPECT_FALSE(action->Button()->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+  EXPECT_TRUE(finished.at(0).at(0).toBool());
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].startsWith("Restaurar o backup de 05/03/2024 14:07?"));
+  EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(databases->Name())));
+  EXPECT_EQ(LastLine(), "Restauração concluída com sucesso");
+  EXPECT_EQ(MariaDbServer::Query("SELECT id, nome FROM t", databases->Name()),
+            (MariaDbServer::Rows{{"1", "Ação"}}));
+  EXPECT_TRUE(form.cxbAtualizar->isEnabled());
+  EXPECT_EQ(form.cxcbAtualizaPrograma->isEnabled(), programBox);
+  EXPECT_TRUE(action->Button()->isEnabled());
+}
+
+TEST_F(RestoreActionTest, AnsweredNoNothingChanges) {
+  BoxAnswerer boxes({QMessageBox::No});
+  QSignalSpy finished(action, &gui::RestoreAction::Finished);
+  ASSERT_TRUE(action->Start(backupRoot.Path() + "202403051407"));
+  ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+  EXPECT_FALSE(finished.at(0).at(0).toBool());
+  EXPECT_EQ(LastLine(), "Restauração cancelada.");
+  EXPECT_EQ(MariaDbServer::Query("SELECT COUNT(*) FROM t", databases->Name()),
+            (MariaDbServer::Rows{{"2"}}));
+}
+
+}  // namespace
