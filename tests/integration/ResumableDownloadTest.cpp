@@ -345,6 +345,8 @@ TEST_F(ResumableDownloadTest, EssentialFilesTheUpdaterAndStartupFilesGoOnFromACu
 
   ui.lines.clear();
   installation.Reply("versaoatualizador", FakeReply::Json(R"({"versao":"9.9.9.9"})"));
+  // The probe answers --version with the announced version, so the checked swap takes it.
+  const testsupport::ScopedEnv probeVersion("ATUALIZADOR_PROBE_VERSION", "9.9.9.9");
   const std::string updater = ReadFile(ATUALIZADOR_RESTART_PROBE);
   ASSERT_GT(updater.size(), cut);
   Serve("atualizador/atualizador.exe", cutOnce(updater));
