@@ -21,8 +21,7 @@ class TConexao {
     return ReadProperty(FIni, conexao, property);
   }
   template <typename T>
-  void Set(std::string_view conexao, const Property<T>& property,
-           std::type_identity_t<T> value) {
+  void Set(std::string_view conexao, const Property<T>& property, std::type_identity_t<T> value) {
     WriteProperty(FIni, conexao, property, value);
   }
 

@@ -70,8 +70,7 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
   return ParseKeyLine(FLines[*line].Text)->Value;
 }
 
-bool IniDocument::SetValue(std::string_view section, std::string_view key,
-                           std::string_view value) {
+bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   const std::string single = SingleLine(value);
   const std::optional<Range> range = FindSection(section);
   if (!range) {

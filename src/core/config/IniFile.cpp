@@ -42,8 +42,7 @@ std::optional<std::string> IniFile::ReadValue(std::string_view section,
   return Truncate(Unquote(std::move(*value)));
 }
 
-void IniFile::WriteValue(std::string_view section, std::string_view ident,
-                         std::string_view value) {
+void IniFile::WriteValue(std::string_view section, std::string_view ident, std::string_view value) {
   // Such a name would be written and never found again, or break the file's structure.
   if (!IsValidIniName(section)) {
     throw ConfigError("Nome de seção inválido para o arquivo " + FFileName + ": \"" +

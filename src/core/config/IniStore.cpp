@@ -12,7 +12,8 @@ std::string IniStore::ReadString(std::string_view section, std::string_view iden
 }
 
 // An absent value reads as the empty text, which no typed rule accepts: the default follows.
-int IniStore::ReadInteger(std::string_view section, std::string_view ident, int defaultValue) const {
+int IniStore::ReadInteger(std::string_view section, std::string_view ident,
+                          int defaultValue) const {
   return IntegerFromText(ReadString(section, ident, ""), defaultValue);
 }
 

@@ -72,8 +72,7 @@ bool ReadProperty(IniStore& store, std::string_view section, const BooleanProper
   return store.ReadBool(section, property.Key, property.Default);
 }
 
-Currency ReadProperty(IniStore& store, std::string_view section,
-                      const CurrencyProperty& property) {
+Currency ReadProperty(IniStore& store, std::string_view section, const CurrencyProperty& property) {
   StoreDefaultWhenAbsent(store, section, property);
   return store.ReadCurrency(section, property.Key, property.Default);
 }

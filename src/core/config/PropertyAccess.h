@@ -10,12 +10,10 @@
 // accessors (TSystem, TConexao, TUsuario) only choose the store and the section.
 namespace config {
 
-std::string ReadProperty(IniStore& store, std::string_view section,
-                         const StringProperty& property);
+std::string ReadProperty(IniStore& store, std::string_view section, const StringProperty& property);
 int ReadProperty(IniStore& store, std::string_view section, const IntegerProperty& property);
 bool ReadProperty(IniStore& store, std::string_view section, const BooleanProperty& property);
-Currency ReadProperty(IniStore& store, std::string_view section,
-                      const CurrencyProperty& property);
+Currency ReadProperty(IniStore& store, std::string_view section, const CurrencyProperty& property);
 
 // A row without a setter raises std::logic_error: writing it is a programming error.
 void WriteProperty(IniStore& store, std::string_view section, const StringProperty& property,

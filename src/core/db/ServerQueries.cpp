@@ -254,12 +254,10 @@ std::chrono::year_month_day ServerQueries::GetServerDate() {
   return result.ok() ? result : kUnknownDate;
 }
 
-bool ServerQueries::UpdateTable(std::string_view table, std::string_view campo,
-                                std::int64_t chave, std::int64_t chaveSec, const Value& value,
-                                const Value& oldValue) {
+bool ServerQueries::UpdateTable(std::string_view table, std::string_view campo, std::int64_t chave,
+                                std::int64_t chaveSec, const Value& value, const Value& oldValue) {
   const Value stored = IsEmptyText(value) ? Value(nullptr) : value;
-  std::string sql =
-      "UPDATE " + QuoteIdentifier(table) + " SET " + QuoteIdentifier(campo) + " = ?";
+  std::string sql = "UPDATE " + QuoteIdentifier(table) + " SET " + QuoteIdentifier(campo) + " = ?";
   std::vector<Value> params{stored};
   // tbl_pessoa keeps no record of who changed it last.
   if (text::LowerCase(table) != "tbl_pessoa") {
@@ -282,12 +280,11 @@ void ServerQueries::InsertTblLog(const std::vector<Value>& values) {
 }
 
 void ServerQueries::InsertLog(std::string_view table, std::int64_t chave, std::int64_t chaveSec,
-                              std::string_view campo, const Value& oldValue,
-                              const Value& newValue, int tipoOperacao, int codigoFormDef,
-                              std::string_view nomeFormDef) {
+                              std::string_view campo, const Value& oldValue, const Value& newValue,
+                              int tipoOperacao, int codigoFormDef, std::string_view nomeFormDef) {
   InsertTblLog({std::string(table), chave, chaveSec, std::string(campo), oldValue, newValue,
-                std::int64_t{tipoOperacao}, std::int64_t{codigoFormDef},
-                std::string(nomeFormDef), user_.codigo, user_.nome});
+                std::int64_t{tipoOperacao}, std::int64_t{codigoFormDef}, std::string(nomeFormDef),
+                user_.codigo, user_.nome});
 }
 
 void ServerQueries::InsertLogAcesso(std::int64_t usuarioId, std::string_view usuarioNome) {
@@ -299,10 +296,9 @@ void ServerQueries::InsertLogExclusao(std::string_view table, std::int64_t chave
                                       std::int64_t chaveSec, std::string_view dados,
                                       int tipoOperacao, int codigoFormDef,
                                       std::string_view nomeFormDef) {
-  if (!data_.Execute(
-          kInsertLogExclusao,
-          {std::string(table), chave, chaveSec, std::string(dados), std::int64_t{tipoOperacao},
-           std::int64_t{codigoFormDef}, std::string(nomeFormDef), user_.codigo, user_.nome})) {
+  if (!data_.Execute(kInsertLogExclusao, {std::string(table), chave, chaveSec, std::string(dados),
+                                          std::int64_t{tipoOperacao}, std::int64_t{codigoFormDef},
+                                          std::string(nomeFormDef), user_.codigo, user_.nome})) {
     Raise(data_);
   }
 }

@@ -84,12 +84,11 @@ class ServerQueries {
 
   // The columns of a table of connection's database, in order; empty without a connection
   // or a name. Throws QueryError.
-  std::vector<std::string> GetTableFields(const Connection* connection,
-                                          std::string_view TableName);
+  std::vector<std::string> GetTableFields(const Connection* connection, std::string_view TableName);
   // The indexed columns of a table (of the primary key only, with primary), in order; empty
   // without a connection or a name, and when the server refuses.
-  std::vector<std::string> GetTableIndexes(const Connection* connection,
-                                           std::string_view TableName, bool primary);
+  std::vector<std::string> GetTableIndexes(const Connection* connection, std::string_view TableName,
+                                           bool primary);
 
   // The server's current date; 12 March 1905 when it cannot be read.
   std::chrono::year_month_day GetServerDate();
@@ -118,8 +117,7 @@ class ServerQueries {
   // through errorBox) or has no command. Throws QueryError.
   BoundSql GetSQL(int number, std::string_view filtro, int empresa, int filial);
   // The same, without the error box, also giving the stored parts.
-  BoundSql GetSQL(int number, std::string_view filtro, int empresa, int estab,
-                  SqlDefParts& parts);
+  BoundSql GetSQL(int number, std::string_view filtro, int empresa, int estab, SqlDefParts& parts);
 
   // The report template index named name with its statement parts; false, report empty,
   // when there is none or the name is empty or the index not above 0. Throws QueryError.

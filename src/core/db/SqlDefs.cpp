@@ -28,11 +28,9 @@ std::optional<SqlLines> TSQLDefs::Get_Select(std::string_view TableName,
                                              const std::vector<std::string>& fields,
                                              const std::vector<std::string>& indexes,
                                              const std::vector<std::string>& ordem,
-                                             std::string_view where,
-                                             std::string_view order) const {
+                                             std::string_view where, std::string_view order) const {
   if (Blank(TableName)) return std::nullopt;
-  const std::string columns =
-      JoinColumns(fields.empty() ? std::vector<std::string>{"*"} : fields);
+  const std::string columns = JoinColumns(fields.empty() ? std::vector<std::string>{"*"} : fields);
   SqlLines lines{"SELECT " + columns + " FROM " + std::string(TableName)};
   if (!Blank(where)) lines.push_back("WHERE " + std::string(where));
   std::string orderBy(order);
@@ -122,8 +120,7 @@ bool CreateSQL(SqlQuery& query, const std::vector<std::string>& fields,
                const std::vector<std::string>& indexes, const std::vector<std::string>& autoInc,
                const std::vector<std::string>& ordem, std::string_view where) {
   const TSQLDefs defs;
-  std::optional<SqlLines> select =
-      defs.Get_Select(query.name, fields, indexes, ordem, where, "");
+  std::optional<SqlLines> select = defs.Get_Select(query.name, fields, indexes, ordem, where, "");
   if (!select) return false;
   query.sql = std::move(*select);
   if (query.updateObject && !indexes.empty()) {

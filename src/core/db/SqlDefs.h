@@ -36,8 +36,8 @@ class TSQLDefs {
   std::optional<SqlLines> Get_Select(std::string_view TableName,
                                      const std::vector<std::string>& fields,
                                      const std::vector<std::string>& indexes,
-                                     const std::vector<std::string>& ordem,
-                                     std::string_view where, std::string_view order) const;
+                                     const std::vector<std::string>& ordem, std::string_view where,
+                                     std::string_view order) const;
 
   // Every one of these gives no lines for an empty table name.
   // Needs at least one key field.

@@ -13,7 +13,7 @@ db::ConnectionSettings ProfileSettings(config::TCustomConfig* config, const std:
   const int porta = profiles.Porta(conexao);
   settings.port = porta > 0 ? static_cast<unsigned>(porta) : 0;
   settings.database = serverType == TServerType::stDados ? profiles.BancoDados(conexao)
-                                                          : profiles.ControleBancoDados(conexao);
+                                                         : profiles.ControleBancoDados(conexao);
   settings.user = profiles.Usuario(conexao);
   settings.password = profiles.Senha(conexao);
   settings.characterSet = "utf8";

@@ -27,8 +27,7 @@ std::string GetIPLocal() {
   return platform::LocalIPv4();
 }
 
-bool CheckDatabase(session::RunContext& context, const std::string& conexao,
-                   bool createDatabase) {
+bool CheckDatabase(session::RunContext& context, const std::string& conexao, bool createDatabase) {
   config::TCustomConfig* config = context.Session().Config();
   const db::ConnectionSettings profile = ProfileSettings(config, conexao, TServerType::stDados);
   const std::string dados = profile.database;

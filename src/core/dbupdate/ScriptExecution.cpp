@@ -92,9 +92,8 @@ bool ScriptExecution::ExecuteScript(const std::string& conexao, const std::strin
   return done;
 }
 
-bool ScriptExecution::ExecuteScriptJson(const std::string& conexao,
-                                        const nlohmann::json& JsonArray, TServerType serverType,
-                                        bool base64) {
+bool ScriptExecution::ExecuteScriptJson(const std::string& conexao, const nlohmann::json& JsonArray,
+                                        TServerType serverType, bool base64) {
   if (!JsonArray.is_array() || JsonArray.empty()) return false;
   if (!connections_.ConnectTo(conexao, serverType)) return false;
   const ScopedDisconnect disconnect(connections_, serverType);

@@ -17,8 +17,8 @@ class ScriptExecution {
 
   // True when the script was not empty and ran to its end (refused statements are skipped).
   // With percentLocal the partial bar follows the statements.
-  bool ExecuteScript(const std::string& conexao, const std::string& script,
-                     TServerType serverType, bool percentLocal);
+  bool ExecuteScript(const std::string& conexao, const std::string& script, TServerType serverType,
+                     bool percentLocal);
 
   // Runs the "comando" texts of a JSON array joined one per line. An item without "comando"
   // raises api::ReplyError.

@@ -40,8 +40,7 @@ class TLogQuorvel {
   std::string NomeArquivo();
 
   // Diagnostic log front end: origem + ": " + texto (no ": " when origem is empty).
-  void RegistrarLog(std::string_view origem, std::string_view texto, TLogType type,
-                    bool traduz);
+  void RegistrarLog(std::string_view origem, std::string_view texto, TLogType type, bool traduz);
   // Update log front end: trims, skips blanks, passes through the locale's character set.
   void RegistrarLogAtualizacao(std::string_view texto);
 
