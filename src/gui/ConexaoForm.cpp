@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <exception>
+#include <initializer_list>
+#include <iterator>
 
 #include "config/CustomConfig.h"
 #include "text/Text.h"
@@ -130,7 +132,7 @@ QWidget* ConexaoForm::BuildTopPanel() {
   cxbRemover = new QPushButton("&Remover", panel);
   cxbRemover->setObjectName("cxbRemover");
   for (QPushButton* button : {cxbSalvar, cxbRemover}) {
-    designSizes_.push_back({button, QSize(90, 31)});
+    leastSizes_.push_back({button, QSize(90, 31)});
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buttons->addWidget(button);
   }
@@ -175,10 +177,10 @@ QWidget* ConexaoForm::BuildBottomPanel() {
   layout->setContentsMargins(4, 4, 4, 4);
   cxbTestar = new QPushButton("&Testar conexão", panel);
   cxbTestar->setObjectName("cxbTestar");
-  designSizes_.push_back({cxbTestar, QSize(113, 33)});
+  leastSizes_.push_back({cxbTestar, QSize(113, 33)});
   cxbOK = new QPushButton("&OK", panel);
   cxbOK->setObjectName("cxbOK");
-  designSizes_.push_back({cxbOK, QSize(90, 33)});
+  leastSizes_.push_back({cxbOK, QSize(90, 33)});
   for (QPushButton* button : {cxbTestar, cxbOK}) {
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Enter in a field presses nothing.
@@ -208,8 +210,8 @@ void ConexaoForm::ConnectHandlers() {
 }
 
 void ConexaoForm::FitToContents() {
-  // The design's sizes are the least: a control whose text needs more in this font gets it.
-  for (const auto& [control, least] : designSizes_)
+  // These sizes are the least: a control whose text needs more in this font gets it.
+  for (const auto& [control, least] : leastSizes_)
     control->setMinimumSize(least.expandedTo(control->sizeHint()));
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

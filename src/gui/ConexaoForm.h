@@ -109,7 +109,8 @@ class ConexaoForm final : public QDialog, public session::UiPort {
   std::optional<app::ConnectionTestResult> testResult_;
   // Whether the operator changed the combo's text since its last validation.
   bool connectionsChanged_ = false;
-  std::vector<std::pair<QWidget*, QSize>> designSizes_;
+  // Controls with a least size, grown to what their text needs.
+  std::vector<std::pair<QWidget*, QSize>> leastSizes_;
 };
 
 }  // namespace gui

@@ -158,15 +158,15 @@ TEST_F(ConexaoFormTest, ControlsCarryTheirTextsInTheirTabOrder) {
 
 TEST_F(ConexaoFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   Open();
-  const std::initializer_list<guitest::LeastSize> designed = {
+  const std::initializer_list<guitest::LeastSize> least = {
       {"TopPanel", {0, 91}},    {"BottomPanel", {0, 41}}, {"cxbSalvar", {90, 31}},
       {"cxbRemover", {90, 31}}, {"cxbTestar", {113, 33}}, {"cxbOK", {90, 33}}};
-  guitest::ExpectNothingClipped(*form, {306, 481}, designed);
+  guitest::ExpectNothingClipped(*form, {306, 481}, least);
   const QSize small = form->size();
   QFont larger = form->font();
   larger.setPointSize(20);
   form->setFont(larger);
-  guitest::ExpectNothingClipped(*form, {306, 481}, designed);
+  guitest::ExpectNothingClipped(*form, {306, 481}, least);
   EXPECT_GT(form->width(), small.width());
   EXPECT_GT(form->height(), small.height());
   // Fields take the panel's width but for its side margins.
