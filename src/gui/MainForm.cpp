@@ -19,10 +19,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "ConexaoForm.h"
 #include "RestoreAction.h"
 #include "WaitForm.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
+#include "db/ConnectionDM.h"
 #include "files/SelfUpdate.h"
 #include "platform/ProcessRunner.h"
 #include "session/Version.h"
@@ -80,6 +82,9 @@ TMainForm::TMainForm(session::Session& session, const std::string& pathSistema,
   ConnectHandlers();
   AddRestoreAction(*this);
   FitToContents();
+  connectionCheck_.setInterval(db::ConnectionDM::kCheckInterval);
+  connect(&connectionCheck_, &QTimer::timeout, this, &TMainForm::CheckConnectionsTimer);
+  connectionCheck_.start();
 }
 
 TMainForm::~TMainForm() {
@@ -212,6 +217,7 @@ void TMainForm::ConnectHandlers() {
   if (cxcbBancoDados->lineEdit()) cxcbBancoDados->lineEdit()->installEventFilter(this);
   connect(cxbSair, &QPushButton::clicked, this, &QWidget::close);
   connect(cxbAtualizar, &QPushButton::clicked, this, &TMainForm::cxbAtualizarClick);
+  connect(cxbNovaConexao, &QPushButton::clicked, this, &TMainForm::cxbNovaConexaoClick);
   const auto bindChoice = [this](QCheckBox* box, bool session::UpdateChoices::*choice) {
     connect(box, &QCheckBox::toggled, this,
             [this, choice](bool checked) { context_.choices.*choice = checked; });
@@ -419,6 +425,47 @@ void TMainForm::cxcbBancoDadosExit() {
   if (profiles_.Text().empty() && !cxcbBancoDados->currentText().isEmpty()) {
     cxcbBancoDados->setCurrentIndex(-1);
     cxcbBancoDados->setEditText(QString());
+  }
+}
+
+void TMainForm::cxbNovaConexaoClick() {
+  if (phase_ != Phase::Ready || worker_.Busy()) return;
+  try {
+    ConexaoForm dialog(context_, this);
+    conexaoForm_ = &dialog;
+    dialog.exec();
+  } catch (const std::exception& error) {
+    Error(error.what());
+  }
+  // The data module's check asked the program to end while the dialog was open.
+  if (terminateRequested_) {
+    close();
+    return;
+  }
+  CarregaListaConexoes();
+}
+
+void TMainForm::CarregaListaConexoes() {
+  profiles_.CarregaListaConexoes();
+  // Without the remembered profile the text stays; it goes when the dialog removed its profile.
+  profiles_.ValueChanged(profiles_.Text());
+  if (profiles_.Conexao().empty()) profiles_.ValueChanged(std::string());
+  ShowProfiles();
+  ShowDatabaseBoxRule(profiles_.DatabaseBoxEnabled());
+}
+
+void TMainForm::CheckConnectionsTimer() {
+  // While work runs on another thread, the data module may be that work's.
+  if (worker_.Busy() || (conexaoForm_ && conexaoForm_->Testing())) return;
+  db::ConnectionDM* connection = context_.Session().ConnectionDM();
+  if (!connection || !connection->TimerEnabled()) return;
+  connection->CheckConnectionsTimer();
+  if (!terminateRequested_) return;
+  // Honoured once the profile dialog, if open, has closed.
+  if (conexaoForm_) {
+    conexaoForm_->reject();
+  } else {
+    close();
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -25,6 +27,7 @@ class UpdaterReplacement;
 
 namespace gui {
 
+class ConexaoForm;
 class TWaitForm;
 
 // The updater's one window: the profile list and the check boxes in the middle, the message
@@ -50,6 +53,11 @@ class TMainForm final : public QWidget, public session::UiPort {
   // "&Atualizar": the update run on the worker; nothing while the worker is busy.
   void cxbAtualizarClick();
   bool Busy() const { return worker_.Busy(); }
+  // The new-profile button: the profile dialog, modal, then the profile list filled again;
+  // nothing while the start-up or a run is under way.
+  void cxbNovaConexaoClick();
+  // The data module's periodic connection check, on this thread.
+  QTimer& ConnectionCheck() { return connectionCheck_; }
   TWaitForm* WaitForm() const { return waitForm_.get(); }
   session::RunContext& Context() { return context_; }
 
@@ -111,6 +119,10 @@ class TMainForm final : public QWidget, public session::UiPort {
   std::array<QWidget*, 8> RunControls() const;
   void cxcbBancoDadosPropertiesEditValueChanged(const QString& text);
   void cxcbBancoDadosExit();
+  // The list filled again after the profile dialog: the remembered profile, else the chosen
+  // one while it still exists.
+  void CarregaListaConexoes();
+  void CheckConnectionsTimer();
 
   WindowUiPort port_{*this};
   session::RunContext context_;
@@ -118,6 +130,9 @@ class TMainForm final : public QWidget, public session::UiPort {
   std::unique_ptr<files::UpdaterReplacement> replacement_;
   RunWorker worker_;
   std::unique_ptr<TWaitForm> waitForm_;
+  // The profile dialog while it is open.
+  QPointer<ConexaoForm> conexaoForm_;
+  QTimer connectionCheck_;
   // Controls whose size the design gives, at least.
   std::vector<std::pair<QWidget*, QSize>> designSizes_;
   enum class Phase { Created, Starting, Ready, Running } phase_ = Phase::Created;

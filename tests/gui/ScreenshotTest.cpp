@@ -1,21 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <future>
 
+#include "ConexaoForm.h"
 #include "GuiTestSupport.h"
 #include "MainForm.h"
 #include "TestInstallation.h"
 #include "WaitForm.h"
 #include "Xvfb.h"
+#include "config/CustomConfig.h"
 #include "session/Session.h"
 
 namespace {
@@ -91,6 +97,50 @@ TEST(ScreenshotScenes, WaitWindowRestRunAndEnd) {
   Save(form.grab(), "4-at-the-end");
 }
 
+// The profile dialog over the window, and the box of a failed connection test over the dialog.
+TEST(ScreenshotScenes, ProfileDialogAndATestBox) {
+  if (qEnvironmentVariableIsEmpty(kSceneDir)) GTEST_SKIP() << "run by ScreenshotTest";
+  testsupport::TestInstallation installation;
+  // Nothing listens on port 1: the test fails at once.
+  installation.WriteIni(std::string(testsupport::TestInstallation::kProfiles) +
+                        "[Teste]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=shop\r\n"
+                        "ControleAlias=controle\r\n");
+  session::Session session;
+  gui::TMainForm form(session, installation.Path());
+  QSignalSpy started(&form, &gui::TMainForm::StartupEnded);
+  form.FormCreate({"atualizador"});
+  ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
+  session.Config()->Usuario().SetConexaoSelecionada("Loja");
+
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<gui::ConexaoForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTest::qWait(300);
+    guitest::ExpectNothingClipped(*dialog, {306, 481}, {{"cxbTestar", {113, 33}}});
+    Save(dialog->grab(), "5-profile-dialog");
+    dialog->cxcbConnections->setCurrentText("Teste");
+    QSignalSpy ended(dialog, &gui::ConexaoForm::TestEnded);
+    // The box runs its own loop: it is pictured and answered from a timer.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      answerer.stop();
+      QTest::qWait(300);
+      Save(Screen(), "6-profile-test-box");
+      box->button(QMessageBox::Ok)->click();
+    });
+    answerer.start(10);
+    dialog->cxbTestar->click();
+    ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+    shown = true;
+    dialog->cxbOK->click();
+  });
+  form.cxbNovaConexaoClick();
+  EXPECT_TRUE(shown);
+}
+
 // Runs the scenes under Xvfb at the usual resolution, at 144 dpi and at scale factors 1.5 and
 // 2, each in a program of its own (the scale is read when the program starts), saving the
 // pictures into the build folder's "screenshots".
@@ -122,7 +172,8 @@ TEST(ScreenshotTest, ScenesAtEveryScale) {
     scenes.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ScreenshotScenes.*"});
     ASSERT_TRUE(scenes.waitForFinished(120'000)) << scale.name;
     EXPECT_EQ(scenes.exitCode(), 0) << scale.name << "\n" << scenes.readAll().toStdString();
-    for (const char* picture : {"1-wait-window", "2-at-rest", "3-during-a-run", "4-at-the-end"})
+    for (const char* picture : {"1-wait-window", "2-at-rest", "3-during-a-run", "4-at-the-end",
+                                "5-profile-dialog", "6-profile-test-box"})
       EXPECT_TRUE(QFile::exists(folder + "/" + picture + ".png")) << scale.name << " " << picture;
   }
 }
