@@ -161,6 +161,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
       }
     } else if (TakeFlag(arg, options)) {
       continue;
+    } else if (arg.rfind("--", 0) == 0) {
+      // No switch has this form: a mistyped or newer option must never start an update.
+      result.error = "opção desconhecida: " + arg;
+      return result;
     } else if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
       // A switch, or an argument the desktop program would ignore as well.
       options.startupArguments.push_back(arg);
@@ -205,6 +209,9 @@ const char* UsageText() {
          "  --remove-profile NOME   exclui a conexão NOME (pergunta; --yes confirma)\n"
          "  --version          mostra a versão\n"
          "  --help             mostra esta ajuda\n"
+         "\n"
+         "Outros argumentos com \"-\" ou \"/\" são ignorados; uma opção desconhecida com\n"
+         "\"--\" é erro de uso e nada é executado.\n"
          "\n"
          "Saída: 0 atualização concluída com sucesso (ou conectado, conexão gravada ou\n"
          "excluída), 1 falha, 2 erro de uso.\n";
