@@ -20,8 +20,9 @@ struct BoxRow {
   std::optional<bool> CliOptions::*box;
 };
 
-constexpr std::array<FlagRow, 6> kFlags{{
+constexpr std::array<FlagRow, 7> kFlags{{
     {"--yes", &CliOptions::yes},
+    {"--plan", &CliOptions::plan},
     {"--test-connection", &CliOptions::testConnection},
     {"--startup-only", &CliOptions::startupOnly},
     {"--list-profiles", &CliOptions::listProfiles},
@@ -110,6 +111,7 @@ std::string CheckCombination(const CliOptions& options) {
       {options.removeProfile.has_value(), "--remove-profile"},
       {options.listProfiles, "--list-profiles"},
       {options.startupOnly, "--startup-only"},
+      {options.plan, "--plan"},
   };
   const char* chosen = nullptr;
   for (const auto& [set, name] : modes) {
@@ -199,6 +201,8 @@ const char* UsageText() {
          "  --nfse, --no-nfse         marca/desmarca \"Schemas NFSe\"\n"
          "  --yes              responde Sim a todas as perguntas (sem ela: Não)\n"
          "  --startup-only     executa só a inicialização\n"
+         "  --plan             mostra o que a atualização faria (versões, comandos,\n"
+         "                     arquivos, pacotes, backup) sem alterar nada\n"
          "  --list-profiles    lista as conexões, uma por linha\n"
          "  --test-connection  testa a conexão escolhida (--profile ou a última) e mostra\n"
          "                     \"Conectado\" ou \"Erro na conexão\" e o motivo\n"
@@ -214,7 +218,8 @@ const char* UsageText() {
          "\"--\" é erro de uso e nada é executado.\n"
          "\n"
          "Saída: 0 atualização concluída com sucesso (ou conectado, conexão gravada ou\n"
-         "excluída), 1 falha, 2 erro de uso.\n";
+         "excluída; com --plan: nada a fazer), 1 falha, 2 erro de uso,\n"
+         "10 com --plan: há atualização pendente.\n";
 }
 
 }  // namespace cli
