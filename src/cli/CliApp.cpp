@@ -5,6 +5,7 @@
 
 #include "CliOptions.h"
 #include "ConsoleUi.h"
+#include "PlanCommand.h"
 #include "app/ProfileEditor.h"
 #include "app/ProfileList.h"
 #include "app/Startup.h"
@@ -170,6 +171,7 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     if (options.removeProfile) return RemoveProfile(options, context, err);
     if (options.restore) return RestoreBackup(options, context, err);
     if (options.rollbackUpdater) return RollbackUpdater(context);
+    if (options.plan) return ShowPlan(options, context, out, err);
     return StartupAndRun(options, context, err);
   } catch (const std::exception& error) {
     ui.Error(error.what());

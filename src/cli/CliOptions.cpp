@@ -20,8 +20,9 @@ struct BoxRow {
   std::optional<bool> CliOptions::*box;
 };
 
-constexpr std::array<FlagRow, 7> kFlags{{
+constexpr std::array<FlagRow, 8> kFlags{{
     {"--yes", &CliOptions::yes},
+    {"--plan", &CliOptions::plan},
     {"--test-connection", &CliOptions::testConnection},
     {"--startup-only", &CliOptions::startupOnly},
     {"--list-profiles", &CliOptions::listProfiles},
@@ -120,6 +121,7 @@ std::string CheckCombination(const CliOptions& options) {
       {options.startupOnly, "--startup-only"},
       {options.restore.has_value(), "--restore"},
       {options.rollbackUpdater, "--rollback-updater"},
+      {options.plan, "--plan"},
   };
   const char* chosen = nullptr;
   for (const auto& [set, name] : modes) {
@@ -171,6 +173,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
       }
     } else if (TakeFlag(arg, options)) {
       continue;
+    } else if (arg.rfind("--", 0) == 0) {
+      // No switch has this form: a mistyped or newer option must never start an update.
+      result.error = "opção desconhecida: " + arg;
+      return result;
     } else if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
       // A switch, or an argument the desktop program would ignore as well.
       options.startupArguments.push_back(arg);
@@ -205,6 +211,8 @@ const char* UsageText() {
          "  --nfse, --no-nfse         marca/desmarca \"Schemas NFSe\"\n"
          "  --yes              responde Sim a todas as perguntas (sem ela: Não)\n"
          "  --startup-only     executa só a inicialização\n"
+         "  --plan             mostra o que a atualização faria (versões, comandos,\n"
+         "                     arquivos, pacotes, backup) sem alterar nada\n"
          "  --list-profiles    lista as conexões, uma por linha\n"
          "  --test-connection  testa a conexão escolhida (--profile ou a última) e mostra\n"
          "                     \"Conectado\" ou \"Erro na conexão\" e o motivo\n"
@@ -221,8 +229,12 @@ const char* UsageText() {
          "  --version          mostra a versão\n"
          "  --help             mostra esta ajuda\n"
          "\n"
+         "Outros argumentos com \"-\" ou \"/\" são ignorados; uma opção desconhecida com\n"
+         "\"--\" é erro de uso e nada é executado.\n"
+         "\n"
          "Saída: 0 atualização concluída com sucesso (ou conectado, conexão gravada ou\n"
-         "excluída, backup ou atualizador anterior restaurado), 1 falha, 2 erro de uso.\n";
+         "excluída, backup ou atualizador anterior restaurado; com --plan: nada a fazer),\n"
+         "1 falha, 2 erro de uso, 10 com --plan: há atualização pendente.\n";
 }
 
 }  // namespace cli

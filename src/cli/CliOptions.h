@@ -14,6 +14,8 @@ struct CliOptions {
   std::optional<bool> database, program, pdv, nfe, nfse;
   bool yes = false;
   bool startupOnly = false;
+  // Show what a run would do, changing nothing, and stop.
+  bool plan = false;
   bool listProfiles = false;
   bool version = false;
   bool help = false;

@@ -38,7 +38,7 @@ class CliStartupTest : public ::testing::Test {
 };
 
 TEST_F(CliStartupTest, SwitchLinesInArgumentOrderThenTheBlankLine) {
-  const auto r = Cli({"--startup-only", "/LOG", "-backup", "--log", "-Ib", "-ib"});
+  const auto r = Cli({"--startup-only", "/LOG", "-backup", "-Ib", "-ib"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Lines(r.out),
             Concat({"* Salvando LOG *", "* Ignorando Backup *", "* Ignorando Backup *", " "},
@@ -50,6 +50,16 @@ TEST_F(CliStartupTest, SwitchLinesInArgumentOrderThenTheBlankLine) {
   EXPECT_NE(logLines[0].find(": * Salvando LOG *\r"), std::string::npos);
   EXPECT_NE(logLines[1].find(": * Ignorando Backup *\r"), std::string::npos);
   EXPECT_NE(logLines[4].find(": Versão disponível para download: 1.2.7.0\r"), std::string::npos);
+}
+
+TEST_F(CliStartupTest, AnUnknownDoubleDashOptionIsAUsageErrorAndNothingRuns) {
+  // "--log" is no form of the "-log" switch; a mistyped option must not start an update.
+  const auto r = Cli({"-log", "--log", "--database"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "atualizador-cli: opção desconhecida: --log\nUse --help para ver as opções.\n");
+  EXPECT_TRUE(installation.Server().Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(installation.Path() + "logs"));
 }
 
 TEST_F(CliStartupTest, EverySwitchHasItsLine) {

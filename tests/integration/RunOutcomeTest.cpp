@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -67,13 +68,15 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
        success,
        {"schemas/nfe.zip"},
        {"versao/1.2.5.0/Quorvel.zip", "versao/1.2.5.0/Caixa.zip"}},
+      // The logo's package is asked for its size before the run changes anything; that it is
+      // not downloaded shows in its missing folder.
       {"NFSe fails: no logo",
        {false, false, false, false, true},
        {},
        false,
        failure,
        {"schemas/nfse.zip"},
-       {"schemas/logo.zip"}},
+       {}},
       {"NFSe and logo",
        {false, false, false, false, true},
        {"schemas/nfse.zip", "schemas/logo.zip"},
@@ -119,6 +122,9 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
       EXPECT_TRUE(requested(remote)) << c.what << " " << remote;
     for (const char* remote : c.notRequested)
       EXPECT_FALSE(requested(remote)) << c.what << " " << remote;
+    EXPECT_EQ(std::filesystem::exists(installation.Path() + "nfse/logo"),
+              c.choices.SchemasNFSe && c.closing == success)
+        << c.what;
   }
 }
 

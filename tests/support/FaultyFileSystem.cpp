@@ -177,4 +177,23 @@ std::vector<platform::FolderEntry> FaultyFileSystem::ListFolder(const std::strin
 }
 // ---- end of file-update additions ----
 
+// ---- Instance-lock and free-space additions ----
+std::unique_ptr<platform::LockedFile> FaultyFileSystem::TryLockForWriting(const std::string& path,
+                                                                          unsigned mode,
+                                                                          std::error_code& error) {
+  if (IsReadOnly(path)) {
+    error = Fail(std::errc::permission_denied);
+    return nullptr;
+  }
+  return real_.TryLockForWriting(path, mode, error);
+}
+
+std::optional<std::uint64_t> FaultyFileSystem::FreeSpace(const std::string& path,
+                                                         std::error_code& error) {
+  if (!freeSpace) return real_.FreeSpace(path, error);
+  error.clear();
+  return freeSpace;
+}
+// ---- end of instance-lock and free-space additions ----
+
 }  // namespace testsupport

@@ -50,10 +50,17 @@ TEST(CliOptions, UsageErrors) {
       {"prog", "--dir"},
       {"prog", "--profile"},
       {"prog", "--list-profiles", "extra"},
+      // No switch starts with "--": a mistyped or newer option is refused, never ignored.
+      {"prog", "--log"},
+      {"prog", "--ib"},
+      {"prog", "--databse"},
+      {"prog", "--"},
+      {"prog", "-ib", "--yes", "--Yes"},
   };
   for (const auto& argv : cases) {
     EXPECT_NE(ParseCommandLine(argv).error, "") << argv.back();
   }
+  EXPECT_EQ(ParseCommandLine({"prog", "--lgo"}).error, "opção desconhecida: --lgo");
 }
 
 TEST(CliOptions, ProfileOperations) {

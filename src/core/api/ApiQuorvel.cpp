@@ -1,6 +1,7 @@
 #include "api/ApiQuorvel.h"
 
 #include <chrono>
+#include <utility>
 
 #include "api/JsonReply.h"
 #include "api/UrlEncode.h"
@@ -194,6 +195,34 @@ std::optional<nlohmann::json> TApiQuorvel::List(const std::string& Sistema) {
   const auto reply = Request("list?tipo=" + Sistema);
   if (!reply) return std::nullopt;
   return RequireArray(*reply, "list");
+}
+
+std::optional<std::uint64_t> TApiQuorvel::DownloadSize(const std::string& AFile) {
+  // Takes the first bytes of the body only, so the transfer ends as soon as the length is known.
+  class FirstBytes final : public BodySink {
+   public:
+    bool Write(std::string_view bytes) override {
+      if (written) return false;
+      written = bytes.size();
+      return true;
+    }
+    std::string Error() const override { return "tamanho lido"; }
+    std::optional<std::size_t> written;
+  } sink;
+  std::int64_t announced = -1;
+  // The progress handler of the real downloads must not see this transfer.
+  auto progress = std::exchange(
+      http_.onWork, [&announced](const WorkEvent& event) { announced = event.contentLength; });
+  const HttpReply reply =
+      http_.Get(EncodeUrl(baseAddress_() + "download?registro=" + kRegistroDownload +
+                          "&filename=" + AFile + "&"),
+                &sink, false);
+  http_.onWork = std::move(progress);
+  if (reply.statusReceived && reply.status != 200) return std::nullopt;
+  if (announced >= 0) return static_cast<std::uint64_t>(announced);
+  // A whole body that came without a length is its own size.
+  if (reply.statusReceived) return sink.written.value_or(0);
+  return std::nullopt;
 }
 
 }  // namespace api

@@ -57,6 +57,10 @@ class TApiQuorvel {
   HttpReply Download(const std::string& AFile, BodySink& sink, const ResumeFrom* resume = nullptr);
   // The essential files for "32" or "64"; nullopt when the request failed.
   std::optional<nlohmann::json> List(const std::string& Sistema);
+  // The size of a file as the server announces it (Content-Length), read from the headers of
+  // a download that ends at its first bytes; nullopt when the server does not say or the
+  // request fails. Leaves LastCode and LastMessage alone and logs nothing.
+  std::optional<std::uint64_t> DownloadSize(const std::string& AFile);
 
  private:
   // Sends base + pathAndQuery. On 200 gives the body parsed (discarded when not JSON);

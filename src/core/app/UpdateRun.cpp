@@ -1,6 +1,8 @@
 #include "app/UpdateRun.h"
 
 #include "api/JsonReply.h"
+#include "app/InstanceLock.h"
+#include "app/Preflight.h"
 #include "dbupdate/Readiness.h"
 #include "dbupdate/VersionUpdate.h"
 #include "files/EssentialFiles.h"
@@ -23,6 +25,14 @@ RunResult UpdateRun::cxbAtualizarClick() {
     return {RunEnding::ErpRunning, false};
   }
   context_.Ui().SetRunControlsEnabled(false);
+  // One updater at a time on an installation folder, held until the run ends.
+  std::string refusal;
+  const std::unique_ptr<InstanceLock> lock =
+      InstanceLock::Take(context_.Files(), context_.PathSistema(), refusal);
+  if (!lock) {
+    context_.Status(refusal);
+    return Close(false);
+  }
   // A stop asked for before this run belongs to no run; one asked for from here on ends the
   // transfer or page pause under way as well.
   context_.Stop().Reset();
@@ -49,6 +59,7 @@ RunResult UpdateRun::cxbAtualizarClick() {
     return Close(outcome);
   }
   context_.Status("Versão do banco de dados: " + versao);
+  if (!CheckFreeSpace(conexao, versao, versaoDisponivel)) return Close(false);
   bool goOn = true;
   if (context_.choices.AtualizaBancoDados) {
     goOn = dbupdate::VersionUpdate(context_, connections_, api_)
@@ -90,6 +101,17 @@ void UpdateRun::ReportVersion(const std::string& registro, const std::string& ve
     context_.Status("Erro ao registrar sua atualização");
     context_.Status("Refaça a atualização");
   }
+}
+
+bool UpdateRun::CheckFreeSpace(const std::string& conexao, const std::string& versao,
+                               const std::string& versaoDisponivel) {
+  const session::UpdateChoices& choices = context_.choices;
+  // A successful database update names the packages by the newest version.
+  const std::string versaoPacotes =
+      choices.AtualizaBancoDados && !versaoDisponivel.empty() ? versaoDisponivel : versao;
+  return Preflight(context_, api_)
+      .CheckFreeSpace(conexao, PackagesToDownload(choices, versaoPacotes, versaoDisponivel),
+                      choices.AtualizaBancoDados && !context_.switches.FIgnorarBackup);
 }
 
 bool UpdateRun::CheckServidorAtualizacaoAtivo(const std::string&) {

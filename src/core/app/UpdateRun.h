@@ -34,6 +34,9 @@ class UpdateRun {
 
  private:
   RunResult Close(bool outcome);
+  // Room for the backup's dumps and the packages before anything changes.
+  bool CheckFreeSpace(const std::string& conexao, const std::string& versao,
+                      const std::string& versaoDisponivel);
   // Tells the server which version the installation has reached.
   void ReportVersion(const std::string& registro, const std::string& versao);
 

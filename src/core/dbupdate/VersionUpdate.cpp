@@ -7,6 +7,7 @@
 #include "db/ScriptProcessor.h"
 #include "dbupdate/Backup.h"
 #include "dbupdate/Readiness.h"
+#include "dbupdate/UpdateLock.h"
 #include "session/Versao.h"
 
 namespace dbupdate {
@@ -36,6 +37,13 @@ constexpr const char* kCharacterSetChange =
 
 }  // namespace
 
+std::vector<std::string> DefinitionTableNames() {
+  std::vector<std::string> names;
+  for (const DefinitionTable& table : kDefinitionTables)
+    names.emplace_back(table.name);
+  return names;
+}
+
 bool VersionUpdate::RunOnDados(const std::string& AConexao, const std::string& script) {
   return scripts_.ExecuteScript(AConexao, script, TServerType::stDados, false);
 }
@@ -50,6 +58,9 @@ bool VersionUpdate::FailedStep() {
 bool VersionUpdate::AtualizaBancoDadosApi(const std::string& AConexao, const std::string& ARegistro,
                                           const std::string& AVersaoDB,
                                           const std::string& AVersaoDisponivel) {
+  // Held until the update ends, so a second station stops before it changes anything.
+  UpdateLock lock(context_);
+  if (!lock.Take(AConexao)) return false;
   if (!context_.switches.FIgnorarUsuario && ConexoesAtivas(context_, connections_, AConexao)) {
     context_.Status("Feche todos os programas conectados ao servidor");
     context_.Status("antes de continuar a atualização.");

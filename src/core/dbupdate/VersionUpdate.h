@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "api/ApiQuorvel.h"
 #include "dbupdate/DatabaseConnections.h"
@@ -8,6 +9,9 @@
 #include "session/RunContext.h"
 
 namespace dbupdate {
+
+// The definition tables, in the order they are applied.
+std::vector<std::string> DefinitionTableNames();
 
 // Brings a profile's databases to the newest published version, one version at a time, then
 // applies the system's definitions for the version reached.

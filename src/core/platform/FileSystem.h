@@ -45,6 +45,16 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// ---- Instance-lock additions ----
+// A file held under an exclusive advisory lock until the object goes, whose holder may
+// replace its content (to say who holds it).
+class LockedFile : public FileLock {
+ public:
+  // Replaces the whole content and makes it durable.
+  virtual std::error_code Replace(std::string_view content) = 0;
+};
+// ---- end of instance-lock additions ----
+
 // What lies at a path; a link is described itself, not followed.
 struct FileInfo {
   bool exists = false;
@@ -112,6 +122,17 @@ class FileSystem {
   // returned when the folder cannot be read.
   virtual std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) = 0;
   // ---- end of file-update additions ----
+
+  // ---- Instance-lock and free-space additions ----
+  // Opens the file (created with mode when missing) and takes its exclusive advisory lock
+  // without waiting: null with error set when another holder has it (EWOULDBLOCK) or the
+  // file cannot be opened. The system drops the lock when its holder's process ends.
+  virtual std::unique_ptr<LockedFile> TryLockForWriting(const std::string& path, unsigned mode,
+                                                        std::error_code& error) = 0;
+  // The bytes an unprivileged writer may still use on the file system that holds path.
+  virtual std::optional<std::uint64_t> FreeSpace(const std::string& path,
+                                                 std::error_code& error) = 0;
+  // ---- end of instance-lock and free-space additions ----
 };
 
 // Reads a whole file; error set and nothing returned when it cannot be read.

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,33 @@ class PosixFileLock final : public FileLock {
   // Closing the descriptor releases the lock.
   Descriptor fd_;
 };
+
+// ---- Instance-lock additions ----
+class PosixLockedFile final : public LockedFile {
+ public:
+  explicit PosixLockedFile(int fd) : fd_(fd) {}
+
+  std::error_code Replace(std::string_view content) override {
+    if (::ftruncate(fd_.Get(), 0) != 0) return LastError();
+    off_t offset = 0;
+    while (!content.empty()) {
+      const ssize_t written = ::pwrite(fd_.Get(), content.data(), content.size(), offset);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      content.remove_prefix(static_cast<size_t>(written));
+      offset += written;
+    }
+    if (::fsync(fd_.Get()) != 0) return LastError();
+    return {};
+  }
+
+ private:
+  // Closing the descriptor releases the lock.
+  Descriptor fd_;
+};
+// ---- end of instance-lock additions ----
 
 std::vector<char> Template(const std::string& prefix) {
   const std::string pattern = prefix + "XXXXXX";
@@ -249,6 +277,29 @@ class PosixFileSystem final : public FileSystem {
     error.clear();
     return std::make_unique<PosixFileLock>(fd.Release());
   }
+
+  // ---- Instance-lock and free-space additions ----
+  std::unique_ptr<LockedFile> TryLockForWriting(const std::string& path, unsigned mode,
+                                                std::error_code& error) override {
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      error = LastError();
+      return nullptr;
+    }
+    error.clear();
+    return std::make_unique<PosixLockedFile>(fd.Release());
+  }
+
+  std::optional<std::uint64_t> FreeSpace(const std::string& path, std::error_code& error) override {
+    struct statvfs fs {};
+    if (::statvfs(path.c_str(), &fs) != 0) {
+      error = LastError();
+      return std::nullopt;
+    }
+    error.clear();
+    return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
+  }
+  // ---- end of instance-lock and free-space additions ----
 
   // ---- File-update additions ----
   std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) override {
