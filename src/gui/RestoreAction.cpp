@@ -16,7 +16,8 @@
 
 namespace gui {
 
-RestoreAction::RestoreAction(TMainForm& form) : QObject(&form), form_(form) {
+RestoreAction::RestoreAction(TMainForm& form)
+    : QObject(&form), form_(form), atualizar_(form.cxbAtualizar) {
   QWidget* bar = form.cxbAtualizar->parentWidget();
   button_ = new QPushButton(bar);
   button_->setObjectName("cxbRestaurarBackup");
@@ -36,8 +37,8 @@ RestoreAction::RestoreAction(TMainForm& form) : QObject(&form), form_(form) {
 }
 
 bool RestoreAction::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == form_.cxbAtualizar && event->type() == QEvent::EnabledChange) {
-    button_->setEnabled(form_.cxbAtualizar->isEnabled() && !worker_.Busy());
+  if (watched == atualizar_ && event->type() == QEvent::EnabledChange) {
+    button_->setEnabled(atualizar_->isEnabled() && !worker_.Busy());
   } else if (watched == &form_ && event->type() == QEvent::Close && worker_.Busy()) {
     // The restore uses the window's context: the window goes only once it has stopped.
     event->ignore();

@@ -47,6 +47,9 @@ class RestoreAction final : public QObject {
   std::array<QWidget*, 8> RunControls() const;
 
   TMainForm& form_;
+  // The window's "&Atualizar", kept apart from the window: events still reach the filter while
+  // the window's own part is already gone, so the filter compares without reading the window.
+  QWidget* atualizar_ = nullptr;
   QPushButton* button_ = nullptr;
   RunWorker worker_;
   std::array<bool, 8> controlsBefore_{};
