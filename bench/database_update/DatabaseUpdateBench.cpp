@@ -15,8 +15,8 @@
 #include "RecordingUi.h"
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
-#include "api/ApiQuorvel.h"
-#include "config/CustomConfig.h"
+#include "api/UpdateServerClient.h"
+#include "config/Config.h"
 #include "dbupdate/VersionUpdate.h"
 
 namespace {
@@ -187,10 +187,10 @@ int main() {
   testsupport::RecordingUi ui;
   session::Session session;
   session::RunContext context{session, ui, installation.Path()};
-  context.switches.FIgnorarBackup = true;
+  context.switches.ignoreBackup = true;
   if (!session.InitConfig(installation.Path(), false, ui)) return 1;
   dbupdate::DatabaseConnections connections{context};
-  api::TApiQuorvel api{session.Log(), [&] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient api{session.Log(), [&] { return installation.Server().ApiBase(); }, {}};
   const auto start = std::chrono::steady_clock::now();
   const bool done = dbupdate::VersionUpdate(context, connections, api)
                         .AtualizaBancoDadosApi("Loja", "BENCH", "1.2.0.0", Version(kVersions));

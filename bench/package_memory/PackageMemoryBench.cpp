@@ -28,7 +28,7 @@
 #include "PackageData.h"
 #include "RecordingUi.h"
 #include "TempDir.h"
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "files/Package.h"
 #include "platform/SystemPaths.h"
 #include "session/RunContext.h"
@@ -61,7 +61,7 @@ int Install(const std::string& apiBase, const std::string& folder) {
   testsupport::RecordingUi ui;
   session::Session session;
   session::RunContext context{session, ui, folder};
-  api::TApiQuorvel api{session.Log(), [apiBase] { return apiBase; }, api::HttpSettings{}};
+  api::UpdateServerClient api{session.Log(), [apiBase] { return apiBase; }, api::HttpSettings{}};
   const auto start = std::chrono::steady_clock::now();
   const bool done = files::BaixaPacote(context, api, kPackage, kPackage, folder + "sistema");
   const double seconds = bench::SecondsSince(start);

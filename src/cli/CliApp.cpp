@@ -10,7 +10,7 @@
 #include "app/ProfileList.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "dbupdate/Restore.h"
 #include "files/SelfUpdate.h"
 #include "platform/ProcessRunner.h"
@@ -129,7 +129,7 @@ int StartupAndRun(const CliOptions& options, session::RunContext& context, std::
   }
   if (options.startupOnly) return kSuccess;
   const app::RunResult result =
-      app::UpdateRun(context, profiles, *context.Session().ApiQuorvel()).cxbAtualizarClick();
+      app::UpdateRun(context, profiles, *context.Session().ApiQuorvel()).Run();
   return result.success ? kSuccess : kFailure;
 }
 

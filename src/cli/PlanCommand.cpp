@@ -5,7 +5,7 @@
 
 #include "app/Plan.h"
 #include "app/ProfileList.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 
 namespace cli {
 namespace {
@@ -58,15 +58,15 @@ int ShowPlan(const CliOptions& options, session::RunContext& context, std::ostre
     return kFailure;
   }
   ApplyBoxes(options, context.choices, context.PathSistema());
-  if (context.choices.AtualizaBancoDados && !context.switches.FIgnoraServerRemoto &&
+  if (context.choices.AtualizaBancoDados && !context.switches.ignoreCentralServer &&
       profiles.IsRemoteServerCentral()) {
     err << "atualizador-cli: a conexão \"" << profiles.Text()
         << "\" está num servidor central: \"Atualizar base de dados\" não é permitido\n";
     return kUsage;
   }
   // A client of its own without the progress handler: the plan downloads nothing.
-  config::TCustomConfig* config = session.Config();
-  api::TApiQuorvel api(
+  config::Config* config = session.Config();
+  api::UpdateServerClient api(
       session.Log(), [config] { return config->Sistema().ServerRegistro(); },
       api::DefaultHttpSettings());
   try {

@@ -9,14 +9,14 @@
 #include <QStyle>
 #include <exception>
 
-#include "MainForm.h"
-#include "config/CustomConfig.h"
+#include "MainWindow.h"
+#include "config/Config.h"
 #include "dbupdate/BackupFiles.h"
 #include "dbupdate/Restore.h"
 
 namespace gui {
 
-RestoreAction::RestoreAction(TMainForm& form)
+RestoreAction::RestoreAction(MainWindow& form)
     : QObject(&form), form_(form), atualizar_(form.cxbAtualizar) {
   QWidget* bar = form.cxbAtualizar->parentWidget();
   button_ = new QPushButton(bar);
@@ -56,7 +56,7 @@ std::array<QWidget*, 8> RestoreAction::RunControls() const {
 }
 
 std::string RestoreAction::Profile() {
-  config::TCustomConfig* config = form_.Context().Session().Config();
+  config::Config* config = form_.Context().Session().Config();
   if (!config) {
     form_.Error("A inicialização do atualizador não foi concluída; reinicie o programa.");
     return {};
@@ -113,7 +113,7 @@ void RestoreAction::Ended() {
   if (closeWhenIdle_) form_.close();
 }
 
-RestoreAction* AddRestoreAction(TMainForm& form) {
+RestoreAction* AddRestoreAction(MainWindow& form) {
   return new RestoreAction(form);
 }
 

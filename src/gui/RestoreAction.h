@@ -11,7 +11,7 @@ class QWidget;
 
 namespace gui {
 
-class TMainForm;
+class MainWindow;
 
 // "Restaurar backup...": a button at the left of the main window's bottom bar. It asks for a
 // backup folder (starting in the backup root) and restores it into the profile of the list on
@@ -22,7 +22,7 @@ class RestoreAction final : public QObject {
   Q_OBJECT
 
  public:
-  explicit RestoreAction(TMainForm& form);
+  explicit RestoreAction(MainWindow& form);
 
   QPushButton* Button() const { return button_; }
   bool Busy() const { return worker_.Busy(); }
@@ -46,7 +46,7 @@ class RestoreAction final : public QObject {
   std::string Profile();
   std::array<QWidget*, 8> RunControls() const;
 
-  TMainForm& form_;
+  MainWindow& form_;
   // The window's "&Atualizar", kept apart from the window: events still reach the filter while
   // the window's own part is already gone, so the filter compares without reading the window.
   QWidget* atualizar_ = nullptr;
@@ -59,6 +59,6 @@ class RestoreAction final : public QObject {
 };
 
 // Puts the action in the window, which owns it.
-RestoreAction* AddRestoreAction(TMainForm& form);
+RestoreAction* AddRestoreAction(MainWindow& form);
 
 }  // namespace gui

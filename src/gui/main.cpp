@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "Translations.h"
 #include "platform/SystemPaths.h"
 #include "session/Session.h"
@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
   const auto qtTexts = gui::InstallQtTranslations();
 
   session::Session session;
-  gui::TMainForm form(session, platform::FolderOf(platform::ExecutablePath()));
+  gui::MainWindow form(session, platform::FolderOf(platform::ExecutablePath()));
   // Queued: a request made before the event loop runs waits for it.
-  QObject::connect(&form, &gui::TMainForm::EndRequested, &application, &QCoreApplication::quit,
+  QObject::connect(&form, &gui::MainWindow::EndRequested, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   form.FormCreate(std::vector<std::string>(argv, argv + argc));
   return QApplication::exec();

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
 #include "platform/Charset.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "FakeClock.h"
 #include "GuiTestSupport.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "MariaDbServer.h"
 #include "RestoreAction.h"
 #include "TestInstallation.h"
@@ -44,7 +44,7 @@ class RestoreActionTest : public ::testing::Test {
                                host + "\r\nPorta=" + port + "\r\nAlias=" + databases->Name() +
                                "\r\nControleServidor=" + host + "\r\nControlePorta=" + port +
                                "\r\nControleAlias=" + databases->SecondName() + "\r\n");
-    QSignalSpy ended(&form, &gui::TMainForm::StartupEnded);
+    QSignalSpy ended(&form, &gui::MainWindow::StartupEnded);
     form.FormCreate({"atualizador"});
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
     form.cxcbBancoDados->setCurrentIndex(form.cxcbBancoDados->findText("Loja"));
@@ -63,7 +63,7 @@ class RestoreActionTest : public ::testing::Test {
   testsupport::TempDir backupRoot;
   std::optional<ScopedDatabase> databases;
   session::Session session;
-  gui::TMainForm form{session, installation.Path()};
+  gui::MainWindow form{session, installation.Path()};
   gui::RestoreAction* action = nullptr;
 };
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "GuiTestSupport.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "MariaDbServer.h"
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
@@ -56,7 +56,7 @@ class RunThreadTest : public ::testing::Test {
         "update/scriptcontrole?registro=REG-7&versao=1.2.7.0&tabela=menudef&current_page=1", page);
 
     form.emplace(session, installation.Path());
-    QSignalSpy started(&*form, &gui::TMainForm::StartupEnded);
+    QSignalSpy started(&*form, &gui::MainWindow::StartupEnded);
     form->FormCreate({"atualizador", "-ib", "-iu"});
     ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
     form->cxcbBancoDados->setCurrentIndex(0);
@@ -97,7 +97,7 @@ class RunThreadTest : public ::testing::Test {
   }
   // "&Sair" during the run, answered Sim: the run stops and the window closes.
   void StopFromTheWindow() {
-    QSignalSpy end(&*form, &gui::TMainForm::EndRequested);
+    QSignalSpy end(&*form, &gui::MainWindow::EndRequested);
     BoxAnswerer boxes({QMessageBox::Yes});
     QTest::mouseClick(form->cxbSair, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return end.count() == 1; }));
@@ -112,7 +112,7 @@ class RunThreadTest : public ::testing::Test {
   std::optional<ScopedDatabase> databases;
   std::atomic<bool> pageAsked{false};
   session::Session session;
-  std::optional<gui::TMainForm> form;
+  std::optional<gui::MainWindow> form;
 };
 
 TEST_F(RunThreadTest, TheWindowLivesDuringAPagePauseAndTheRunEndsWell) {

@@ -15,13 +15,13 @@
 #include <QTimer>
 #include <future>
 
-#include "ConexaoForm.h"
 #include "GuiTestSupport.h"
-#include "MainForm.h"
+#include "MainWindow.h"
+#include "ProfileDialog.h"
 #include "TestInstallation.h"
-#include "WaitForm.h"
+#include "WaitWindow.h"
 #include "Xvfb.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "session/Session.h"
 
 namespace {
@@ -69,8 +69,8 @@ TEST(ScreenshotScenes, WaitWindowRestRunAndEnd) {
   Gate run;
   installation.Reply("update/ativo", run.Hold(FakeReply::Json(R"({"ativo":false})")));
   session::Session session;
-  gui::TMainForm form(session, installation.Path());
-  QSignalSpy started(&form, &gui::TMainForm::StartupEnded);
+  gui::MainWindow form(session, installation.Path());
+  QSignalSpy started(&form, &gui::MainWindow::StartupEnded);
 
   form.FormCreate({"atualizador", "-log"});
   ASSERT_TRUE(WaitUntil([&] { return form.WaitForm() && form.WaitForm()->isVisible(); }));
@@ -106,8 +106,8 @@ TEST(ScreenshotScenes, ProfileDialogAndATestBox) {
                         "[Teste]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=shop\r\n"
                         "ControleAlias=controle\r\n");
   session::Session session;
-  gui::TMainForm form(session, installation.Path());
-  QSignalSpy started(&form, &gui::TMainForm::StartupEnded);
+  gui::MainWindow form(session, installation.Path());
+  QSignalSpy started(&form, &gui::MainWindow::StartupEnded);
   form.FormCreate({"atualizador"});
   ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
   session.Config()->Usuario().SetConexaoSelecionada("Loja");

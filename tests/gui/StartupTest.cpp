@@ -10,11 +10,11 @@
 #include <future>
 
 #include "GuiTestSupport.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TestInstallation.h"
-#include "WaitForm.h"
+#include "WaitWindow.h"
 #include "files/SelfUpdate.h"
 #include "session/Session.h"
 
@@ -62,9 +62,9 @@ class StartupTest : public ::testing::Test {
   session::Session session;
   std::unique_ptr<EndingReplacement> ownReplacement = std::make_unique<EndingReplacement>();
   EndingReplacement* replacement = ownReplacement.get();
-  gui::TMainForm form{session, installation.Path(), std::move(ownReplacement)};
-  QSignalSpy started{&form, &gui::TMainForm::StartupEnded};
-  QSignalSpy end{&form, &gui::TMainForm::EndRequested};
+  gui::MainWindow form{session, installation.Path(), std::move(ownReplacement)};
+  QSignalSpy started{&form, &gui::MainWindow::StartupEnded};
+  QSignalSpy end{&form, &gui::MainWindow::EndRequested};
 
  private:
   std::promise<void> gate_;
@@ -74,7 +74,7 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, TheWaitWindowStandsAloneWhileTheStartUpTalksToTheServer) {
   form.FormCreate({"atualizador"});
   WaitForTheHeldRequest();
-  gui::TWaitForm* wait = form.WaitForm();
+  gui::WaitWindow* wait = form.WaitForm();
   ASSERT_NE(wait, nullptr);
   EXPECT_TRUE(wait->isVisible());
   EXPECT_EQ(wait->Label()->text(),

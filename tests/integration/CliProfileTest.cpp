@@ -13,8 +13,8 @@
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "app/ProfileEditor.h"
-#include "config/ConexaoAccessor.h"
 #include "config/IniFile.h"
+#include "config/Profiles.h"
 #include "session/RunContext.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "ScopedEnv.h"
 #include "TcpForwarder.h"
 #include "TempDir.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "db/ConnectionDM.h"
 #include "session/Session.h"
 

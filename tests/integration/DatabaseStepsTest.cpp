@@ -5,17 +5,17 @@
 #include "MariaDbServer.h"
 #include "RecordingUi.h"
 #include "TestInstallation.h"
-#include "api/ApiQuorvel.h"
-#include "config/CustomConfig.h"
+#include "api/UpdateServerClient.h"
+#include "config/Config.h"
 #include "db/Connection.h"
 #include "dbupdate/Readiness.h"
 #include "dbupdate/ScriptExecution.h"
 #include "dbupdate/VersionUpdate.h"
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 
 namespace {
 
-using dbupdate::TServerType;
+using dbupdate::ServerType;
 using testsupport::MariaDbServer;
 using testsupport::ScopedDatabase;
 using Strings = std::vector<std::string>;
@@ -112,7 +112,7 @@ TEST_F(DatabaseStepsTest, AnUnreachableServerIsReported) {
   std::string registro, versao;
   EXPECT_FALSE(dbupdate::LeVersaoBanco(context, connections, "Loja", registro, versao));
   EXPECT_EQ(ui.lines.back().rfind("Erro ao conectar ao servidor de dados: ", 0), 0u);
-  EXPECT_FALSE(scripts.ExecuteScript("Loja", "DO 1", TServerType::stControle, false));
+  EXPECT_FALSE(scripts.ExecuteScript("Loja", "DO 1", ServerType::Controle, false));
   EXPECT_EQ(ui.lines.back().rfind("Erro ao conectar ao servidor de controle: ", 0), 0u);
 }
 
@@ -123,7 +123,7 @@ TEST_F(DatabaseStepsTest, VersionAndIdentifierAreRead) {
   EXPECT_EQ(registro, "REG-1");
   EXPECT_EQ(versao, "1.2.5.0");
   EXPECT_TRUE(ui.lines.empty());
-  EXPECT_EQ(connections.Get(TServerType::stDados), nullptr);
+  EXPECT_EQ(connections.Get(ServerType::Dados), nullptr);
 }
 
 TEST_F(DatabaseStepsTest, AnEmptyVersionTableIsReported) {
@@ -147,7 +147,7 @@ TEST_F(DatabaseStepsTest, OtherStationsAreCountedFromTheProcessList) {
   // Two connections to "shop" from the loopback address: a station that is not this computer.
   MariaDbServer::Execute("CREATE DATABASE IF NOT EXISTS shop");
   db::ConnectionSettings settings =
-      dbupdate::ProfileSettings(session.Config(), "Loja", TServerType::stDados);
+      dbupdate::ProfileSettings(session.Config(), "Loja", ServerType::Dados);
   settings.database = "shop";
   db::Connection first, second;
   ASSERT_TRUE(first.Connect(settings)) << first.LastError();
@@ -157,13 +157,14 @@ TEST_F(DatabaseStepsTest, OtherStationsAreCountedFromTheProcessList) {
 
   // The database update refuses to start while they are connected, unless "-iu".
   ui.lines.clear();
-  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
-  context.switches.FIgnorarBackup = true;
+  api::UpdateServerClient api{
+      session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
+  context.switches.ignoreBackup = true;
   const bool refused = !dbupdate::VersionUpdate(context, connections, api)
                             .AtualizaBancoDadosApi("Loja", "R", "1.2.5.0", "1.2.7.0");
   const Strings refusalLines = ui.lines;
   ui.lines.clear();
-  context.switches.FIgnorarUsuario = true;
+  context.switches.ignoreOtherStations = true;
   dbupdate::VersionUpdate(context, connections, api)
       .AtualizaBancoDadosApi("Loja", "R", "1.2.5.0", "");
   const Strings ignoredLines = ui.lines;
@@ -186,20 +187,19 @@ TEST_F(DatabaseStepsTest, ScriptsRunStatementByStatementWithProgress) {
   const std::string script =
       "CREATE TABLE t (n INT)^INSERT INTO t VALUES (1)^INSERT INTO nowhere VALUES (2)^\r\n"
       "INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)^INSERT INTO t VALUES (5)^";
-  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, TServerType::stDados, true));
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, ServerType::Dados, true));
   // The refused third statement is skipped silently; the fourth sends two as one.
   EXPECT_EQ(Rows("SELECT n FROM t ORDER BY n", Dados()),
             (MariaDbServer::Rows{{"1"}, {"3"}, {"4"}, {"5"}}));
   EXPECT_TRUE(ui.lines.empty());
   EXPECT_EQ(ui.percents, (std::vector<int>{0, 25, 50, 75, 100, 0}));
-  EXPECT_EQ(connections.Get(TServerType::stDados), nullptr);
+  EXPECT_EQ(connections.Get(ServerType::Dados), nullptr);
 
   ui.percents.clear();
-  EXPECT_TRUE(
-      scripts.ExecuteScript("Loja", "INSERT INTO t VALUES (6)", TServerType::stDados, true));
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", "INSERT INTO t VALUES (6)", ServerType::Dados, true));
   EXPECT_EQ(ui.percents, (std::vector<int>{0, 0}));
   ui.percents.clear();
-  EXPECT_TRUE(scripts.ExecuteScript("Loja", "DO 1^DO 2", TServerType::stDados, false));
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", "DO 1^DO 2", ServerType::Dados, false));
   EXPECT_TRUE(ui.percents.empty());
 }
 
@@ -210,14 +210,14 @@ TEST_F(DatabaseStepsTest, SetTermAndBodiesWithSemicolons) {
       "SET TERM $$ ;\n"
       "CREATE PROCEDURE p() BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END$$\n"
       "CALL p()$$\n";
-  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, TServerType::stDados, false));
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, ServerType::Dados, false));
   EXPECT_EQ(Rows("SELECT n FROM t ORDER BY n", Dados()), (MariaDbServer::Rows{{"1"}, {"2"}}));
 }
 
 TEST_F(DatabaseStepsTest, ThePlaceholderNamesTheDatabaseOfTheConnection) {
   EXPECT_TRUE(scripts.ExecuteScript(
       "Loja", "ALTER DATABASE %database% CHARACTER SET latin1 COLLATE latin1_swedish_ci^",
-      TServerType::stControle, false));
+      ServerType::Controle, false));
   const auto charset = Rows(
       "SELECT schema_name, default_character_set_name FROM "
       "information_schema.schemata WHERE schema_name IN ('" +
@@ -229,11 +229,11 @@ TEST_F(DatabaseStepsTest, ThePlaceholderNamesTheDatabaseOfTheConnection) {
 }
 
 TEST_F(DatabaseStepsTest, EmptyScriptsAndArrays) {
-  EXPECT_FALSE(scripts.ExecuteScript("Loja", "", TServerType::stDados, false));
+  EXPECT_FALSE(scripts.ExecuteScript("Loja", "", ServerType::Dados, false));
   EXPECT_FALSE(
-      scripts.ExecuteScriptJson("Loja", nlohmann::json::array(), TServerType::stDados, false));
+      scripts.ExecuteScriptJson("Loja", nlohmann::json::array(), ServerType::Dados, false));
   EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", nlohmann::json::parse(R"([{"comando":""}])"),
-                                        TServerType::stDados, false));
+                                        ServerType::Dados, false));
   EXPECT_TRUE(ui.lines.empty());
 }
 
@@ -242,11 +242,11 @@ TEST_F(DatabaseStepsTest, JsonCommandsAreJoinedOnePerLine) {
       R"json([{"comando":"CREATE TABLE t (n INT, s VARCHAR(10))^"},
               {"comando":"INSERT INTO t VALUES (1, ':nome')^"},
               {"comando":"INSERT INTO t VALUES (2, 'b')"}])json");
-  EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", commands, TServerType::stControle, false));
+  EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", commands, ServerType::Controle, false));
   EXPECT_EQ(Rows("SELECT n, s FROM t ORDER BY n", Controle()),
             (MariaDbServer::Rows{{"1", ":nome"}, {"2", "b"}}));
   const auto base64 = nlohmann::json::parse(R"([{"comando":"Q1JFQVRFIFRBQkxFIHUgKG4gSU5UKQ=="}])");
-  EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", base64, TServerType::stControle, true));
+  EXPECT_TRUE(scripts.ExecuteScriptJson("Loja", base64, ServerType::Controle, true));
   EXPECT_FALSE(Rows("SHOW TABLES LIKE 'u'", Controle()).empty());
 }
 
@@ -255,26 +255,26 @@ TEST_F(DatabaseStepsTest, LosingTheServerMidScriptIsAnErrorNotASkip) {
   const std::string script =
       "CREATE TABLE t (n INT)^INSERT INTO t VALUES (1)^"
       "KILL CONNECTION_ID()^INSERT INTO t VALUES (2)^";
-  EXPECT_FALSE(scripts.ExecuteScript("Loja", script, TServerType::stDados, false));
+  EXPECT_FALSE(scripts.ExecuteScript("Loja", script, ServerType::Dados, false));
   session.Log().FechaLogAtualizacao();
   ASSERT_EQ(ui.lines.size(), 3u);
   EXPECT_EQ(Strings(ui.lines.begin(), ui.lines.begin() + 2), kScriptError);
   EXPECT_EQ(Rows("SELECT n FROM t", Dados()), (MariaDbServer::Rows{{"1"}}));
-  EXPECT_EQ(connections.Get(TServerType::stDados), nullptr);
+  EXPECT_EQ(connections.Get(ServerType::Dados), nullptr);
 }
 
 TEST_F(DatabaseStepsTest, LargeStatementsAndScripts) {
   const std::string big(1024 * 1024, 'x');
   EXPECT_TRUE(scripts.ExecuteScript(
       "Loja", "CREATE TABLE t (s LONGTEXT)^INSERT INTO t VALUES ('" + big + "')^",
-      TServerType::stDados, false));
+      ServerType::Dados, false));
   EXPECT_EQ(Rows("SELECT LENGTH(s) FROM t", Dados()), (MariaDbServer::Rows{{"1048576"}}));
 
   // A script of 50 MB: fifty statements of 1 MB.
   std::string script;
   for (int i = 0; i < 50; ++i)
     script += "INSERT INTO t VALUES ('" + big + "')^\n";
-  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, TServerType::stDados, true));
+  EXPECT_TRUE(scripts.ExecuteScript("Loja", script, ServerType::Dados, true));
   EXPECT_EQ(Rows("SELECT COUNT(*), SUM(LENGTH(s)) FROM t", Dados()),
             (MariaDbServer::Rows{{"51", std::to_string(51 * 1048576)}}));
 }

@@ -9,7 +9,7 @@
 #include "RecordingUi.h"
 #include "TestInstallation.h"
 #include "ZipBuilder.h"
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "files/Package.h"
 #include "files/StartupFiles.h"
 #include "platform/TempFileBeside.h"
@@ -75,7 +75,8 @@ class DownloadFaultTest : public ::testing::Test {
   session::Session session{files};
   testsupport::RecordingUi ui;
   session::RunContext context{session, ui, installation.Path()};
-  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient api{
+      session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
 };
 
 TEST_F(DownloadFaultTest, APackageTheDiskCannotTakeLeavesTheOlderOneAndIsReported) {

@@ -8,8 +8,8 @@
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
 #include "ZipBuilder.h"
-#include "api/ApiQuorvel.h"
-#include "config/CustomConfig.h"
+#include "api/UpdateServerClient.h"
+#include "config/Config.h"
 #include "files/EssentialFiles.h"
 #include "files/Package.h"
 #include "files/ProgramUpdate.h"
@@ -63,7 +63,8 @@ class PackageStepsTest : public ::testing::Test {
   testsupport::RecordingUi ui;
   session::Session session;
   session::RunContext context{session, ui, installation.Path()};
-  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient api{
+      session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
 };
 
 TEST_F(PackageStepsTest, APackageIsStoredUnpackedAndDeleted) {

@@ -49,7 +49,7 @@ class PreflightTest : public ::testing::Test {
   }
   app::RunResult Run() {
     ui.lines.clear();
-    return app::UpdateRun(context, profiles, *session.ApiQuorvel()).cxbAtualizarClick();
+    return app::UpdateRun(context, profiles, *session.ApiQuorvel()).Run();
   }
   bool HasLineStartingWith(const std::string& prefix) const {
     return std::any_of(ui.lines.begin(), ui.lines.end(),
@@ -120,7 +120,7 @@ TEST_F(PreflightTest, DumpsThatDoNotFitEndTheRunBeforeTheBackup) {
   EXPECT_FALSE(std::filesystem::exists(backup));
   EXPECT_EQ(Versao(), (MariaDbServer::Rows{{"1.2.5.0", "0"}}));
   // Without the backup ("-ib") the dumps need no room.
-  context.switches.FIgnorarBackup = true;
+  context.switches.ignoreBackup = true;
   Run();
   EXPECT_FALSE(HasLineStartingWith("Espaço insuficiente")) << testing::PrintToString(ui.lines);
 }

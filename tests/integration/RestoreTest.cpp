@@ -14,7 +14,7 @@
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "dbupdate/Backup.h"
 #include "dbupdate/Restore.h"
 

@@ -13,7 +13,7 @@
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
 #include "ZipBuilder.h"
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "files/EssentialFiles.h"
 #include "files/LeftoverTempFiles.h"
 #include "files/Package.h"
@@ -139,7 +139,8 @@ class ResumableDownloadTest : public ::testing::Test {
   testsupport::RecordingUi ui;
   session::Session session;
   session::RunContext context{session, ui, installation.Path()};
-  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient api{
+      session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
 };
 
 // A 100 MiB package cut four times in one run: the run gives up after its three further tries
@@ -175,7 +176,8 @@ TEST_F(ResumableDownloadTest, AHundredMebibytePackageGoesOnFromEveryCutAndFromTh
   EXPECT_EQ(fs::file_size(target + std::string(files::kPartialSuffix)), cuts[3]);
 
   ui.lines.clear();
-  api::TApiQuorvel nextRun{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient nextRun{
+      session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
   files::ResumableDownload download(context, target, "Quorvel.zip");
   ASSERT_EQ(download.Fetch(nextRun, "versao/1.2.7.0/Quorvel.zip"), files::FetchResult::Complete);
   download.Commit();

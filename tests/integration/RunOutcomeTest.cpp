@@ -10,11 +10,11 @@
 #include "ScopedEnv.h"
 #include "StartedInstallation.h"
 #include "ZipBuilder.h"
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "app/ProfileList.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "files/SelfUpdate.h"
 
 namespace {

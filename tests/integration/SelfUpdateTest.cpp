@@ -12,8 +12,8 @@
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
-#include "api/ApiQuorvel.h"
-#include "config/CustomConfig.h"
+#include "api/UpdateServerClient.h"
+#include "config/Config.h"
 #include "files/SelfUpdate.h"
 #include "session/Session.h"
 #include "session/Versao.h"
@@ -75,7 +75,8 @@ class SelfUpdateTest : public ::testing::Test {
   testsupport::RecordingUi ui;
   session::Session session;
   session::RunContext context{session, ui, installation.Path()};
-  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient api{
+      session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
   files::DirectReplacement direct;
 };
 
@@ -299,7 +300,7 @@ TEST(SwapScriptRun, SwapsTheProgramAfterItEndsAndStartsItAgain) {
   session::Session session;
   session::RunContext context{session, ui, dir};
   ASSERT_TRUE(session.InitConfig(dir, false, ui));
-  api::TApiQuorvel api{session.Log(), [&] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient api{session.Log(), [&] { return installation.Server().ApiBase(); }, {}};
   Sleeper running;
   const ScopedEnv version("ATUALIZADOR_PROBE_VERSION", "9.0.0.0");
   files::SwapScriptReplacement swap(exe, running.Pid());

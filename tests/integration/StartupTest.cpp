@@ -6,10 +6,10 @@
 #include "RunLines.h"
 #include "StartedInstallation.h"
 #include "TestInstallation.h"
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "app/ProfileList.h"
 #include "app/Startup.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "files/SelfUpdate.h"
 
 namespace {
@@ -39,10 +39,10 @@ TEST_F(StartupTest, ClearsTheListThenSwitchLinesThenTheServerLines) {
             Concat({"* Salvando LOG *", "* Ignorando Backup *", "* Apenas personalização *",
                     "* Ignorar usuário conectado *", "* Ignorando bloqueio atualização DB *", " "},
                    kServerLines));
-  EXPECT_TRUE(context.switches.FIgnorarBackup);
-  EXPECT_TRUE(context.switches.FPersonalizacao);
-  EXPECT_TRUE(context.switches.FIgnorarUsuario);
-  EXPECT_TRUE(context.switches.FIgnoraServerRemoto);
+  EXPECT_TRUE(context.switches.ignoreBackup);
+  EXPECT_TRUE(context.switches.personalizationOnly);
+  EXPECT_TRUE(context.switches.ignoreOtherStations);
+  EXPECT_TRUE(context.switches.ignoreCentralServer);
   EXPECT_TRUE(session.Log().LogAtualizacaoAtivo());
   // The self-update check, then the newest version; nothing else.
   EXPECT_EQ(RequestedPaths(), (Strings{"/api/V1/versaoatualizador", "/api/V1/update/maxversao"}));

@@ -16,7 +16,7 @@
 #include "RecordingUi.h"
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "db/Connection.h"
 #include "dbupdate/ScriptExecution.h"
 #include "session/Session.h"
@@ -79,7 +79,7 @@ TEST_F(StopScriptTest, ARunningStatementIsKilledAndTheRestOfTheScriptNeverRuns) 
   const std::string sleep = "SELECT SLEEP(300)";
   auto work = std::async(std::launch::async, [&] {
     return scripts.ExecuteScript("Loja", sleep + "^CREATE TABLE depois (n INT)^",
-                                 dbupdate::TServerType::stDados, false);
+                                 dbupdate::ServerType::Dados, false);
   });
   ASSERT_TRUE(Eventually([&] { return Running(sleep); }));
   context.Stop().Request();
@@ -92,20 +92,20 @@ TEST_F(StopScriptTest, ARunningStatementIsKilledAndTheRestOfTheScriptNeverRuns) 
 TEST_F(StopScriptTest, AStopBeforeTheScriptRunsNoStatement) {
   context.Stop().Request();
   EXPECT_FALSE(scripts.ExecuteScript("Loja", "CREATE TABLE antes (n INT)^",
-                                     dbupdate::TServerType::stDados, false));
+                                     dbupdate::ServerType::Dados, false));
   EXPECT_EQ(ui.lines, std::vector<std::string>{kStopped});
   EXPECT_TRUE(MariaDbServer::Query("SHOW TABLES LIKE 'antes'", databases->Name()).empty());
   context.Stop().Reset();
   EXPECT_TRUE(scripts.ExecuteScript("Loja", "CREATE TABLE antes (n INT)^",
-                                    dbupdate::TServerType::stDados, false));
+                                    dbupdate::ServerType::Dados, false));
 }
 
 class StopTransferTest : public ::testing::Test {
  protected:
   testsupport::ScopedEnv longPause{"ATUALIZADOR_PAGE_PAUSE_MS", "600000"};
   testsupport::FakeUpdateServer server;
-  logging::TLogQuorvel log;
-  api::TApiQuorvel api{log, [this] { return server.ApiBase(); }, {}};
+  logging::Logs log;
+  api::UpdateServerClient api{log, [this] { return server.ApiBase(); }, {}};
 };
 
 TEST_F(StopTransferTest, APagePauseEndsAtOnceAndLaterRequestsFailUntilReset) {

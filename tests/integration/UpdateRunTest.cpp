@@ -5,14 +5,14 @@
 #include "RecordingUi.h"
 #include "RunLines.h"
 #include "StartedInstallation.h"
-#include "api/ApiQuorvel.h"
 #include "api/JsonReply.h"
+#include "api/UpdateServerClient.h"
 #include "app/ProfileList.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "files/SelfUpdate.h"
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 #include "session/RunContext.h"
 
 namespace {

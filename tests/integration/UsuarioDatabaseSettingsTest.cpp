@@ -10,7 +10,7 @@
 #include "RecordingUi.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "db/ConnectionDM.h"
 #include "session/Session.h"
 
@@ -44,7 +44,7 @@ class UsuarioDatabaseSettingsTest : public ::testing::Test {
     ASSERT_TRUE(session.InitConfig(folder.Path(), true, ui));
   }
 
-  config::TUsuario& Usuario() { return session.Config()->Usuario(); }
+  config::UserSettings& Usuario() { return session.Config()->Usuario(); }
   void Connect() {
     session.SetConnectionActive(true, ui, std::string("Loja"), clock);
     ASSERT_TRUE(session.ConnectionDM()->IsConnected()) << session.ConnectionDM()->LastMessage();

@@ -6,8 +6,8 @@
 #include "RecordingUi.h"
 #include "TestInstallation.h"
 #include "VersionChain.h"
-#include "api/ApiQuorvel.h"
-#include "config/CustomConfig.h"
+#include "api/UpdateServerClient.h"
+#include "config/Config.h"
 #include "dbupdate/VersionUpdate.h"
 
 namespace {
@@ -77,7 +77,7 @@ class VersionUpdateTest : public ::testing::Test {
     MariaDbServer::Execute("CREATE TABLE menudef (nome VARCHAR(40))", Controle());
     installation.WriteDatabaseProfile("Loja", Dados(), Controle());
     ASSERT_TRUE(session.InitConfig(installation.Path(), false, ui));
-    context.switches.FIgnorarBackup = true;
+    context.switches.ignoreBackup = true;
     chain.NoDefinitions();
   }
 
@@ -112,7 +112,8 @@ class VersionUpdateTest : public ::testing::Test {
   session::Session session;
   session::RunContext context{session, ui, installation.Path()};
   dbupdate::DatabaseConnections connections{context};
-  api::TApiQuorvel api{session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
+  api::UpdateServerClient api{
+      session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
   std::optional<ScopedDatabase> databases;
 };
 
@@ -153,7 +154,7 @@ TEST_F(VersionUpdateTest, AFirstPassRunsEvenWhenTheDatabaseIsCurrent) {
 }
 
 TEST_F(VersionUpdateTest, PersonalisationOnlySkipsThePasses) {
-  context.switches.FPersonalizacao = true;
+  context.switches.personalizationOnly = true;
   MariaDbServer::Execute("UPDATE tbl_versao SET atualizar = 1", Dados());
   chain.Next("1.2.5.0", "1.2.6.0");
   chain.Definitions("REG-9", "1.2.5.0", "menudef",
@@ -216,7 +217,7 @@ TEST_F(VersionUpdateTest, UnreadableServerRepliesEndTheUpdateWithAtualizarStillS
     VersionChain localChain{local};
     local.WriteDatabaseProfile("Loja", Dados(), Controle());
     c.serve(local, localChain);
-    api::TApiQuorvel localApi{session.Log(), [&] { return local.Server().ApiBase(); }, {}};
+    api::UpdateServerClient localApi{session.Log(), [&] { return local.Server().ApiBase(); }, {}};
     EXPECT_FALSE(dbupdate::VersionUpdate(context, connections, localApi)
                      .AtualizaBancoDadosApi("Loja", "REG-9", "1.2.5.0", "1.2.7.0"))
         << c.what;

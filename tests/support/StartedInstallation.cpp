@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "app/Startup.h"
 
 namespace testsupport {
@@ -14,9 +14,9 @@ bool StartedInstallation::Start(const std::vector<std::string>& arguments) {
 }
 
 app::RunResult StartedInstallation::RunUpdate() {
-  api::TApiQuorvel* client = session.ApiQuorvel();
+  api::UpdateServerClient* client = session.ApiQuorvel();
   if (!client) throw std::logic_error("the installation was not started");
-  return app::UpdateRun(context, profiles, *client).cxbAtualizarClick();
+  return app::UpdateRun(context, profiles, *client).Run();
 }
 
 std::vector<std::string> StartedInstallation::RequestedPaths() {

@@ -7,7 +7,7 @@
 
 #include "ScopedEnv.h"
 #include "TempDir.h"
-#include "config/ConexaoAccessor.h"
+#include "config/Profiles.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class ConexaoTest : public ::testing::Test {
   std::string Path() const { return dir.Path() + "Quorvel.ini"; }
 
   testsupport::TempDir dir;
-  config::TConexao conexao{platform::FileSystem::Default(), dir.Path() + "Quorvel.ini"};
+  config::Profiles conexao{platform::FileSystem::Default(), dir.Path() + "Quorvel.ini"};
 };
 
 TEST_F(ConexaoTest, NamedPropertiesReadTheirKeysInTheProfileSection) {
@@ -33,7 +33,7 @@ TEST_F(ConexaoTest, NamedPropertiesReadTheirKeysInTheProfileSection) {
             "Log=1\r\nLibraryLocation=/usr/lib/libmariadb.so.3\r\n");
   const struct {
     const char* name;
-    std::function<std::string(config::TConexao&)> read;
+    std::function<std::string(config::Profiles&)> read;
     const char* expected;
   } cases[] = {
       {"Servidor", [](auto& c) { return c.Servidor("loja"); }, "192.168.0.10"},

@@ -6,8 +6,8 @@
 #include "RecordingUi.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "config/Config.h"
 #include "config/ConfigError.h"
-#include "config/CustomConfig.h"
 #include "session/Session.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST_F(InitConfigTest, ALaterCallFindsTheFileOnceItIsThere) {
   EXPECT_EQ(session.Config()->Path(), install.Path());
   EXPECT_EQ(session.Config()->Sistema().ConnectionNameList(), std::vector<std::string>{"Loja"});
 
-  const config::TCustomConfig* first = session.Config();
+  const config::Config* first = session.Config();
   EXPECT_TRUE(session.InitConfig(install.Path(), true, ui));
   EXPECT_EQ(session.Config(), first);
 }
@@ -113,7 +113,7 @@ TEST_F(InitConfigTest, SettingsThatCannotBeCreatedRaiseAClearErrorAndLeaveNoConf
 TEST_F(InitConfigTest, AccessorsShareTheFileAndTheUserSettings) {
   WriteFile(IniPath(), "[Sistema]\r\n");
   ASSERT_TRUE(session.InitConfig(install.Path(), false, ui));
-  config::TCustomConfig& cfg = *session.Config();
+  config::Config& cfg = *session.Config();
   cfg.Conexao().Set("Matriz", config::FindRow(config::kConexaoStrings, "Servidor"), "bd2");
   EXPECT_TRUE(cfg.Sistema().FindConnection("matriz"));
   EXPECT_EQ(cfg.Sistema().ServerRegistro(), config::kApiBaseUrlDefault);

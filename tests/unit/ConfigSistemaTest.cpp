@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "config/SystemAccessor.h"
+#include "config/SystemSettings.h"
 #include "config/VendorConstants.h"
 #include "platform/SystemPaths.h"
 
@@ -30,7 +30,7 @@ class SistemaTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  config::TSystem sistema{platform::FileSystem::Default(), dir.Path() + "Quorvel.ini"};
+  config::SystemSettings sistema{platform::FileSystem::Default(), dir.Path() + "Quorvel.ini"};
 };
 
 TEST_F(SistemaTest, ProfilesAreTheSectionsLessTheFirstSistema) {
@@ -210,7 +210,7 @@ TEST_F(SistemaTest, TelaPedidoLivesInMemoryOnly) {
   sistema.Set(tela, 5);
   EXPECT_EQ(sistema.Get(tela), 5);
   EXPECT_EQ(Content(), "[Sistema]\r\nTelaPedido=9\r\n[Loja]\r\n");
-  EXPECT_EQ(config::TSystem(platform::FileSystem::Default(), Path()).Get(tela), 0);
+  EXPECT_EQ(config::SystemSettings(platform::FileSystem::Default(), Path()).Get(tela), 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TempDir.h"
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
 #include "text/Text.h"
 
 namespace {

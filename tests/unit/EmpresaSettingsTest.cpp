@@ -110,9 +110,9 @@ class EmpresaSettingsTest : public ::testing::Test {
   testsupport::ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path()};
   testsupport::FakeClock clock;
   config::UserSettingsStore store{platform::FileSystem::Default()};
-  config::TCustomEmpresa empresa{store, "Usuario0007", clock};
-  config::TCustomPesquisa pesquisa{store, "Usuario0007"};
-  config::TSystemEmpresa sistema{store, "joao", clock};
+  config::CompanySettings empresa{store, "Usuario0007", clock};
+  config::SearchSettings pesquisa{store, "Usuario0007"};
+  config::SystemCompanySettings sistema{store, "joao", clock};
   ScopedTimeLocale cLocale{"C"};
 };
 
@@ -233,7 +233,7 @@ TEST_F(EmpresaSettingsTest, ABrazilianMachineStoresTheDayFirst) {
 }
 
 TEST_F(EmpresaSettingsTest, SystemEmpresaOfAnUnnamedUserUsesTheSistemaKeyItself) {
-  config::TSystemEmpresa unnamed(store, "", clock);
+  config::SystemCompanySettings unnamed(store, "", clock);
   unnamed.Set(FindRow(kSystemEmpresaIntegers, "Modo"), 2);
   EXPECT_EQ(store.ReadValue("Sistema\\Sistema", "Modo"), "2");
   EXPECT_EQ(sistema.Get(FindRow(kSystemEmpresaIntegers, "Modo")), 0);

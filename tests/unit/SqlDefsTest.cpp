@@ -12,7 +12,7 @@ namespace {
 using db::SqlLines;
 using Names = std::vector<std::string>;
 
-const db::TSQLDefs kDefs;
+const db::SqlDefs kDefs;
 
 TEST(SqlDefsSelect, ColumnsFilterAndSortClause) {
   const struct {

@@ -45,20 +45,21 @@ TEST(Switches, EachSwitchSetsItsOwnFieldAndHasItsLine) {
     bool session::Switches::*field;
     const char* line;
   } cases[] = {
-      {Switch::IgnorarBackup, &session::Switches::FIgnorarBackup, "* Ignorando Backup *"},
-      {Switch::Personalizacao, &session::Switches::FPersonalizacao, "* Apenas personalização *"},
-      {Switch::IgnorarUsuario, &session::Switches::FIgnorarUsuario,
+      {Switch::IgnorarBackup, &session::Switches::ignoreBackup, "* Ignorando Backup *"},
+      {Switch::Personalizacao, &session::Switches::personalizationOnly,
+       "* Apenas personalização *"},
+      {Switch::IgnorarUsuario, &session::Switches::ignoreOtherStations,
        "* Ignorar usuário conectado *"},
-      {Switch::SalvarLog, &session::Switches::FLogAtualizacao, "* Salvando LOG *"},
-      {Switch::IgnoraServerRemoto, &session::Switches::FIgnoraServerRemoto,
+      {Switch::SalvarLog, &session::Switches::saveLog, "* Salvando LOG *"},
+      {Switch::IgnoraServerRemoto, &session::Switches::ignoreCentralServer,
        "* Ignorando bloqueio atualização DB *"},
   };
   for (const auto& c : cases) {
     session::Switches switches;
     session::ApplySwitch(c.id, switches);
     EXPECT_TRUE(switches.*c.field) << c.line;
-    const int on = switches.FIgnorarBackup + switches.FPersonalizacao + switches.FIgnorarUsuario +
-                   switches.FLogAtualizacao + switches.FIgnoraServerRemoto;
+    const int on = switches.ignoreBackup + switches.personalizationOnly +
+                   switches.ignoreOtherStations + switches.saveLog + switches.ignoreCentralServer;
     EXPECT_EQ(on, 1) << c.line;
     EXPECT_STREQ(session::SwitchStatusLine(c.id), c.line);
   }

@@ -8,8 +8,8 @@
 #include "TempDir.h"
 #include "config/EmpresaAccessors.h"
 #include "config/SystemEmpresa.h"
+#include "config/UserSettings.h"
 #include "config/UserSettingsStore.h"
-#include "config/UsuarioAccessor.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ struct Accessors {
         pesquisa(store, "Usuario0007"),
         sistema(store, "joao", clock) {}
 
-  config::TUsuario usuario;
-  config::TCustomEmpresa empresa;
-  config::TCustomPesquisa pesquisa;
-  config::TSystemEmpresa sistema;
+  config::UserSettings usuario;
+  config::CompanySettings empresa;
+  config::SearchSettings pesquisa;
+  config::SystemCompanySettings sistema;
 };
 
 // A value unlike the default and unlike the other rows' values, from the row's position.
@@ -54,7 +54,7 @@ TEST(UserSettingsRoundTripTest, EveryPropertyComesBackThroughAnotherStoreObject)
   Accessors second(secondStore, clock);
   const std::string grid = "GridClientes";
 
-  // The per-user subkey of ERP user 7, which TCustomEmpresa and TCustomPesquisa were opened on.
+  // The per-user subkey of ERP user 7, which CompanySettings and SearchSettings were opened on.
   first.usuario.SetUsuarioCodigo(7);
   int position = 0;
   for (const auto& row : config::kUsuarioStrings)

@@ -9,8 +9,8 @@
 #include "TempDir.h"
 #include "config/ConfigError.h"
 #include "config/EmpresaAccessors.h"
+#include "config/UserSettings.h"
 #include "config/UserSettingsStore.h"
-#include "config/UsuarioAccessor.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(UserSettingsStoreTest, ValueThatCannotBeWrittenRaisesNamingIt) {
 
 // The registry accessors over the store.
 TEST_F(UserSettingsStoreTest, UsuarioKeepsItsValuesInTheSubkeyConexao) {
-  config::TUsuario usuario(store);
+  config::UserSettings usuario(store);
   EXPECT_TRUE(std::filesystem::is_directory(Root()));
   EXPECT_EQ(usuario.ConexaoSelecionada(), "");
   EXPECT_EQ(usuario.UsuarioCodigo(), 1);
@@ -143,8 +143,8 @@ TEST_F(UserSettingsStoreTest, UsuarioKeepsItsValuesInTheSubkeyConexao) {
 }
 
 TEST_F(UserSettingsStoreTest, EmpresaAndPesquisaOpenTheirKeysAndStoreTypedValuesAsText) {
-  config::TCustomEmpresa empresa(store, "Usuario0007");
-  config::TCustomPesquisa pesquisa(store, "Usuario0007");
+  config::CompanySettings empresa(store, "Usuario0007");
+  config::SearchSettings pesquisa(store, "Usuario0007");
   EXPECT_TRUE(std::filesystem::is_directory(Root() + "/Usuario0007/Pesquisa"));
 
   empresa.WriteInteger("Empresa", "Estab", 3);

@@ -7,9 +7,9 @@
 
 #include "ScopedEnv.h"
 #include "TempDir.h"
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
+#include "config/UserSettings.h"
 #include "config/UserSettingsStore.h"
-#include "config/UsuarioAccessor.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class UsuarioSettingsTest : public ::testing::Test {
   testsupport::TempDir home;
   testsupport::ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path()};
   config::UserSettingsStore store{platform::FileSystem::Default()};
-  config::TUsuario usuario{store};
+  config::UserSettings usuario{store};
 };
 
 TEST_F(UsuarioSettingsTest, RowsLiveInTheirSubkeysWithTheirDefaults) {
@@ -172,7 +172,7 @@ TEST_F(UsuarioSettingsTest, OpenChoicesReadAsNoValue) {
   for (const auto& c : cases) {
     config::UserSettingsStore fresh(platform::FileSystem::Default(),
                                     home.Path() + "fresh/" + c.name + c.stored.value_or("-"));
-    config::TUsuario other(fresh);
+    config::UserSettings other(fresh);
     if (c.stored) fresh.WriteValue("Usuario0001", c.name, *c.stored);
     for (const auto& row : kUsuarioChosenIntegers) {
       if (row.Name != c.name) continue;

@@ -84,11 +84,11 @@ std::vector<std::string> UpdatePlan::Lines() const {
   return lines;
 }
 
-UpdatePlan Plan::Make(const std::string& AConexao) {
+UpdatePlan Plan::Make(const std::string& conexao) {
   UpdatePlan plan;
-  plan.conexao = AConexao;
+  plan.conexao = conexao;
   plan.databaseTicked = context_.choices.AtualizaBancoDados;
-  plan.onlyDefinitions = context_.switches.FPersonalizacao;
+  plan.onlyDefinitions = context_.switches.personalizationOnly;
   EssentialFiles(plan);
   if (!api_.UpdateActive()) {
     throw std::runtime_error("Servidor de atualização não está ativo" +
@@ -96,11 +96,11 @@ UpdatePlan Plan::Make(const std::string& AConexao) {
   }
   plan.versaoDisponivel = api_.maxVersao();
   if (api_.LastCode() != 200) throw std::runtime_error(api_.LastMessage());
-  if (!dbupdate::CheckDatabase(context_, AConexao, false))
-    throw std::runtime_error("Os bancos de dados da conexão " + AConexao + " não existem");
+  if (!dbupdate::CheckDatabase(context_, conexao, false))
+    throw std::runtime_error("Os bancos de dados da conexão " + conexao + " não existem");
   dbupdate::DatabaseConnections connections(context_);
   std::string registro;
-  if (!dbupdate::LeVersaoBanco(context_, connections, AConexao, registro, plan.versaoBanco))
+  if (!dbupdate::LeVersaoBanco(context_, connections, conexao, registro, plan.versaoBanco))
     throw std::runtime_error("Não foi possível ler a versão do banco de dados");
   plan.definitionsVersion = plan.versaoBanco;
   if (!plan.onlyDefinitions) Versions(plan);
@@ -113,11 +113,11 @@ UpdatePlan Plan::Make(const std::string& AConexao) {
        PackagesToDownload(context_.choices, versaoPacotes, plan.versaoDisponivel)) {
     plan.packages.push_back(PlannedFile{package, api_.DownloadSize(package)});
   }
-  plan.backup = plan.databaseTicked && !context_.switches.FIgnorarBackup;
+  plan.backup = plan.databaseTicked && !context_.switches.ignoreBackup;
   if (plan.backup) {
     plan.backupFolder = BackupFolderOf(context_);
     std::string error;
-    plan.dumpEstimate = DumpEstimate(context_, AConexao, error);
+    plan.dumpEstimate = DumpEstimate(context_, conexao, error);
   }
   return plan;
 }

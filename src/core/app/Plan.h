@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "session/RunContext.h"
 
 namespace app {
@@ -58,9 +58,9 @@ struct UpdatePlan {
 // fact comes from the servers' replies; a failure raises std::runtime_error with the reason.
 class Plan {
  public:
-  Plan(session::RunContext& context, api::TApiQuorvel& api) : context_(context), api_(api) {}
+  Plan(session::RunContext& context, api::UpdateServerClient& api) : context_(context), api_(api) {}
 
-  UpdatePlan Make(const std::string& AConexao);
+  UpdatePlan Make(const std::string& conexao);
 
  private:
   void EssentialFiles(UpdatePlan& plan);
@@ -68,7 +68,7 @@ class Plan {
   void Definitions(UpdatePlan& plan, const std::string& registro);
 
   session::RunContext& context_;
-  api::TApiQuorvel& api_;
+  api::UpdateServerClient& api_;
 };
 
 }  // namespace app

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "db/Connection.h"
 #include "dbupdate/BackupFiles.h"
 #include "dbupdate/DatabaseConnections.h"
@@ -25,13 +25,13 @@ std::vector<std::string> PackagesToDownload(const session::UpdateChoices& choice
   return packages;
 }
 
-std::optional<std::uint64_t> DumpEstimate(session::RunContext& context, const std::string& AConexao,
+std::optional<std::uint64_t> DumpEstimate(session::RunContext& context, const std::string& conexao,
                                           std::string& error) {
   std::uint64_t total = 0;
-  for (const dbupdate::TServerType type :
-       {dbupdate::TServerType::stDados, dbupdate::TServerType::stControle}) {
+  for (const dbupdate::ServerType type :
+       {dbupdate::ServerType::Dados, dbupdate::ServerType::Controle}) {
     db::ConnectionSettings settings =
-        dbupdate::ProfileSettings(context.Session().Config(), AConexao, type);
+        dbupdate::ProfileSettings(context.Session().Config(), conexao, type);
     const std::string database = settings.database;
     settings.database = "information_schema";
     db::Connection connection;
@@ -50,7 +50,7 @@ std::optional<std::uint64_t> DumpEstimate(session::RunContext& context, const st
 }
 
 std::string BackupFolderOf(session::RunContext& context) {
-  config::TCustomConfig* config = context.Session().Config();
+  config::Config* config = context.Session().Config();
   return dbupdate::BackupRoot(context.PathSistema(), config ? config->Sistema().PathBackup() : "");
 }
 
@@ -89,12 +89,12 @@ bool Preflight::Room(const std::string& folder, std::uint64_t needed) {
   return false;
 }
 
-bool Preflight::CheckFreeSpace(const std::string& AConexao,
-                               const std::vector<std::string>& packages, bool backup) {
+bool Preflight::CheckFreeSpace(const std::string& conexao, const std::vector<std::string>& packages,
+                               bool backup) {
   std::uint64_t dumps = 0;
   if (backup) {
     std::string error;
-    dumps = DumpEstimate(context_, AConexao, error).value_or(0);
+    dumps = DumpEstimate(context_, conexao, error).value_or(0);
   }
   std::uint64_t sizes = 0;
   for (const std::string& package : packages)

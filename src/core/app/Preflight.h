@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "session/RunContext.h"
 
 namespace app {
@@ -18,7 +18,7 @@ std::vector<std::string> PackagesToDownload(const session::UpdateChoices& choice
 
 // The size of the dumps of a profile's two databases, estimated from their data and index
 // sizes; nullopt, with the server's reason in error, when a server cannot tell.
-std::optional<std::uint64_t> DumpEstimate(session::RunContext& context, const std::string& AConexao,
+std::optional<std::uint64_t> DumpEstimate(session::RunContext& context, const std::string& conexao,
                                           std::string& error);
 
 // The backup folder the run's backup writes into, ending in "/".
@@ -38,9 +38,10 @@ std::string FormatSize(std::uint64_t bytes);
 // cannot be learned is left out of the check.
 class Preflight {
  public:
-  Preflight(session::RunContext& context, api::TApiQuorvel& api) : context_(context), api_(api) {}
+  Preflight(session::RunContext& context, api::UpdateServerClient& api)
+      : context_(context), api_(api) {}
 
-  bool CheckFreeSpace(const std::string& AConexao, const std::vector<std::string>& packages,
+  bool CheckFreeSpace(const std::string& conexao, const std::vector<std::string>& packages,
                       bool backup);
 
  private:
@@ -48,7 +49,7 @@ class Preflight {
   bool Room(const std::string& folder, std::uint64_t needed);
 
   session::RunContext& context_;
-  api::TApiQuorvel& api_;
+  api::UpdateServerClient& api_;
 };
 
 }  // namespace app

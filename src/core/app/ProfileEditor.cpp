@@ -1,6 +1,6 @@
 #include "app/ProfileEditor.h"
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "config/VendorConstants.h"
 #include "db/ConnectionDM.h"
 #include "platform/TempFileBeside.h"
@@ -47,9 +47,9 @@ bool ProfileEditor::AcceptName(const std::string& conexao) {
 
 ProfileValues ProfileEditor::CarregaDados(const std::string& conexao) {
   ProfileValues values;
-  config::TCustomConfig* config = context_.Session().Config();
+  config::Config* config = context_.Session().Config();
   if (!config || text::Trim(conexao).empty()) return values;
-  config::TConexao& profiles = config->Conexao();
+  config::Profiles& profiles = config->Conexao();
   values.servidor = profiles.Servidor(conexao);
   values.porta = profiles.Porta(conexao);
   values.bancoDados = profiles.BancoDados(conexao);
@@ -57,7 +57,7 @@ ProfileValues ProfileEditor::CarregaDados(const std::string& conexao) {
   return values;
 }
 
-config::TCustomConfig* ProfileEditor::ConfigOrCreate() {
+config::Config* ProfileEditor::ConfigOrCreate() {
   session::Session& session = context_.Session();
   if (session.Config()) return session.Config();
   const std::string path = context_.PathSistema() + config::kConfigFileName;
@@ -75,12 +75,12 @@ config::TCustomConfig* ProfileEditor::ConfigOrCreate() {
 
 bool ProfileEditor::SalvaDados(const std::string& conexao, const ProfileValues& values) {
   if (!AcceptName(conexao)) return false;
-  config::TCustomConfig* config = ConfigOrCreate();
+  config::Config* config = ConfigOrCreate();
   if (!config) return false;
   using config::FindRow;
   using config::kConexaoIntegers;
   using config::kConexaoStrings;
-  config::TConexao& profiles = config->Conexao();
+  config::Profiles& profiles = config->Conexao();
   profiles.Set(conexao, FindRow(kConexaoStrings, "Servidor"), values.servidor);
   profiles.Set(conexao, FindRow(kConexaoStrings, "ControleServidor"), values.servidor);
   profiles.Set(conexao, FindRow(kConexaoStrings, "BancoDados"), values.bancoDados);
@@ -107,7 +107,7 @@ bool ProfileEditor::RemoveConexao(const std::string& conexao) {
     context_.Ui().Error(kNomeConexaoSistema);
     return false;
   }
-  config::TCustomConfig* config = context_.Session().Config();
+  config::Config* config = context_.Session().Config();
   if (!config || !config->Sistema().FindConnection(conexao)) return false;
   if (!context_.Ui().Confirm(kExcluirConexao)) return false;
   config->Sistema().RemoveConnection(conexao);

@@ -72,7 +72,7 @@ class ProfileEditor {
 
  private:
   // The configuration, creating the file first when it is missing and the operator agrees.
-  config::TCustomConfig* ConfigOrCreate();
+  config::Config* ConfigOrCreate();
 
   session::RunContext& context_;
   const platform::Clock& clock_;

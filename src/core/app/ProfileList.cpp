@@ -1,13 +1,13 @@
 #include "app/ProfileList.h"
 
 #include "app/CentralServers.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "text/Text.h"
 
 namespace app {
 namespace {
 
-bool IsProfile(config::TCustomConfig* config, const std::string& name) {
+bool IsProfile(config::Config* config, const std::string& name) {
   return config && config->Sistema().FindConnection(name);
 }
 
@@ -15,7 +15,7 @@ bool IsProfile(config::TCustomConfig* config, const std::string& name) {
 
 void ProfileList::CarregaListaConexoes() {
   items_.clear();
-  config::TCustomConfig* config = context_.Session().Config();
+  config::Config* config = context_.Session().Config();
   if (!config) return;
   items_ = config->Sistema().ConnectionNameList();
   const std::string remembered = config->Usuario().ConexaoSelecionada();
@@ -29,16 +29,16 @@ void ProfileList::CarregaListaConexoes() {
 
 void ProfileList::ValueChanged(const std::string& text) {
   text_ = text;
-  FConexao.clear();
+  conexao_.clear();
   if (!text_.empty() && IsProfile(context_.Session().Config(), text_)) {
-    FConexao = text_;
+    conexao_ = text_;
     databaseBoxEnabled_ = !IsRemoteServerCentral();
   }
 }
 
 void ProfileList::Exit() {
   if (text_.empty()) return;
-  config::TCustomConfig* config = context_.Session().Config();
+  config::Config* config = context_.Session().Config();
   if (IsProfile(config, text_)) {
     config->Usuario().SetConexaoSelecionada(text_);
   } else {
@@ -47,8 +47,8 @@ void ProfileList::Exit() {
 }
 
 bool ProfileList::IsRemoteServerCentral() const {
-  config::TCustomConfig* config = context_.Session().Config();
-  if (context_.switches.FIgnoraServerRemoto || !config) return false;
+  config::Config* config = context_.Session().Config();
+  if (context_.switches.ignoreCentralServer || !config) return false;
   return IsCentralServerAddress(config->Conexao().Servidor(text_));
 }
 

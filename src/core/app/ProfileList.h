@@ -24,7 +24,7 @@ class ProfileList {
   const std::vector<std::string>& Items() const { return items_; }
   const std::string& Text() const { return text_; }
   // The chosen profile; empty when the text names none.
-  const std::string& Conexao() const { return FConexao; }
+  const std::string& Conexao() const { return conexao_; }
 
   // Whether the profile named by the text is on a central server (never with "-db").
   bool IsRemoteServerCentral() const;
@@ -36,7 +36,7 @@ class ProfileList {
   session::RunContext& context_;
   std::vector<std::string> items_;
   std::string text_;
-  std::string FConexao;
+  std::string conexao_;
   bool databaseBoxEnabled_ = true;
 };
 

@@ -3,12 +3,12 @@
 #include <exception>
 #include <filesystem>
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "config/VendorConstants.h"
 #include "files/DownloadWork.h"
 #include "files/LeftoverTempFiles.h"
 #include "files/StartupFiles.h"
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 #include "platform/Clock.h"
 #include "platform/SystemPaths.h"
 
@@ -17,7 +17,7 @@ namespace app {
 bool Startup::Run(const std::vector<std::string>& arguments) {
   context_.Ui().ClearLines();
   const std::string executable = platform::ExecutablePath();
-  logging::TLogQuorvel& log = context_.Session().Log();
+  logging::Logs& log = context_.Session().Log();
   log.SetPastaBase(context_.PathSistema(), executable.substr(executable.find_last_of('/') + 1));
   try {
     ReadSwitches(arguments);
@@ -38,13 +38,13 @@ bool Startup::Run(const std::vector<std::string>& arguments) {
     context_.Ui().Error(error.what());
     return false;
   }
-  context_.FPercentLocal = false;
+  context_.percentLocal = false;
   profiles_.SetDatabaseBoxEnabled(!profiles_.IsRemoteServerCentral());
   return true;
 }
 
 void Startup::ReadSwitches(const std::vector<std::string>& arguments) {
-  logging::TLogQuorvel& log = context_.Session().Log();
+  logging::Logs& log = context_.Session().Log();
   log.SetLogAtualizacaoAtivo(false);
   context_.switches = session::Switches{};
   // The program path is examined too, as every other argument.
@@ -66,7 +66,8 @@ void Startup::CreateApiQuorvel() {
     return session.Config() ? session.Config()->Sistema().ServerRegistro()
                             : std::string(config::kApiBaseUrlDefault);
   };
-  auto client = std::make_unique<api::TApiQuorvel>(session.Log(), baseAddress, httpSettings_);
+  auto client =
+      std::make_unique<api::UpdateServerClient>(session.Log(), baseAddress, httpSettings_);
   session::RunContext& context = context_;
   client->FidHTTP().onWork = [&context](const api::WorkEvent& event) {
     files::DownloadWork(context, event);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "app/ProfileList.h"
 #include "files/SelfUpdate.h"
 #include "session/RunContext.h"

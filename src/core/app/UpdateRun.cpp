@@ -11,7 +11,7 @@
 
 namespace app {
 
-RunResult UpdateRun::cxbAtualizarClick() {
+RunResult UpdateRun::Run() {
   for (const char* line : {".", ".", ".", "Início atualização...", ".", ".", "."}) {
     context_.Status(line);
   }
@@ -111,7 +111,7 @@ bool UpdateRun::CheckFreeSpace(const std::string& conexao, const std::string& ve
       choices.AtualizaBancoDados && !versaoDisponivel.empty() ? versaoDisponivel : versao;
   return Preflight(context_, api_)
       .CheckFreeSpace(conexao, PackagesToDownload(choices, versaoPacotes, versaoDisponivel),
-                      choices.AtualizaBancoDados && !context_.switches.FIgnorarBackup);
+                      choices.AtualizaBancoDados && !context_.switches.ignoreBackup);
 }
 
 bool UpdateRun::CheckServidorAtualizacaoAtivo(const std::string&) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "app/ProfileList.h"
 #include "dbupdate/DatabaseConnections.h"
 #include "session/RunContext.h"
@@ -23,14 +23,14 @@ struct RunResult {
 // checks and the steps for the ticked boxes, the controls enabled again and the closing line.
 class UpdateRun {
  public:
-  UpdateRun(session::RunContext& context, ProfileList& profiles, api::TApiQuorvel& api)
+  UpdateRun(session::RunContext& context, ProfileList& profiles, api::UpdateServerClient& api)
       : context_(context), profiles_(profiles), api_(api), connections_(context) {}
 
   // An error that a step does not catch leaves the run at once, with the controls disabled.
-  RunResult cxbAtualizarClick();
+  RunResult Run();
 
   // Whether the update server serves updates; its message is shown when the request failed.
-  bool CheckServidorAtualizacaoAtivo(const std::string& AConexao);
+  bool CheckServidorAtualizacaoAtivo(const std::string& conexao);
 
  private:
   RunResult Close(bool outcome);
@@ -42,7 +42,7 @@ class UpdateRun {
 
   session::RunContext& context_;
   ProfileList& profiles_;
-  api::TApiQuorvel& api_;
+  api::UpdateServerClient& api_;
   dbupdate::DatabaseConnections connections_;
 };
 

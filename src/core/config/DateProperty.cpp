@@ -6,28 +6,27 @@
 
 namespace config {
 
-Date ReadProperty(IniStore& AStore, std::string_view ASection, const DateProperty& AProperty,
-                  const platform::Clock& AClock) {
-  const Date fallback = AProperty.Default == YearDay::First ? FirstDayOfYear(AClock.Now())
-                                                            : LastDayOfYear(AClock.Now());
-  if (AProperty.Rule == ReadRule::WriteDefaultWhenAbsent &&
-      !AStore.ValueExists(ASection, AProperty.Key)) {
-    WriteProperty(AStore, ASection, AProperty, fallback);
+Date ReadProperty(IniStore& store, std::string_view section, const DateProperty& property,
+                  const platform::Clock& clock) {
+  const Date fallback =
+      property.Default == YearDay::First ? FirstDayOfYear(clock.Now()) : LastDayOfYear(clock.Now());
+  if (property.Rule == ReadRule::WriteDefaultWhenAbsent &&
+      !store.ValueExists(section, property.Key)) {
+    WriteProperty(store, section, property, fallback);
   }
-  const std::optional<std::string> stored = AStore.ReadValue(ASection, AProperty.Key);
+  const std::optional<std::string> stored = store.ReadValue(section, property.Key);
   if (!stored) return fallback;
   const std::optional<Date> date = DateFromText(*stored);
   if (!date) throw DateConversionError("'" + *stored + "' não é uma data válida");
   return *date;
 }
 
-void WriteProperty(IniStore& AStore, std::string_view ASection, const DateProperty& AProperty,
-                   Date AValue) {
-  if (!AProperty.HasSetter) {
-    throw std::logic_error("A propriedade " + std::string(AProperty.Name) +
-                           " não pode ser gravada");
+void WriteProperty(IniStore& store, std::string_view section, const DateProperty& property,
+                   Date value) {
+  if (!property.HasSetter) {
+    throw std::logic_error("A propriedade " + std::string(property.Name) + " não pode ser gravada");
   }
-  AStore.WriteString(ASection, AProperty.Key, DateText(AValue));
+  store.WriteString(section, property.Key, DateText(value));
 }
 
 }  // namespace config

@@ -21,10 +21,10 @@ using DateProperty = Property<YearDay>;
 
 // The stored date, else the default day of the clock's current year. A stored text that is no
 // date raises DateConversionError naming it.
-Date ReadProperty(IniStore& AStore, std::string_view ASection, const DateProperty& AProperty,
-                  const platform::Clock& AClock);
+Date ReadProperty(IniStore& store, std::string_view section, const DateProperty& property,
+                  const platform::Clock& clock);
 // Writes the date without time.
-void WriteProperty(IniStore& AStore, std::string_view ASection, const DateProperty& AProperty,
-                   Date AValue);
+void WriteProperty(IniStore& store, std::string_view section, const DateProperty& property,
+                   Date value);
 
 }  // namespace config

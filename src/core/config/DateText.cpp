@@ -11,12 +11,12 @@ namespace {
 constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;
 
-std::chrono::year LocalYear(std::chrono::system_clock::time_point ANow) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(ANow);
+std::chrono::year LocalYear(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) {
     // No local time for it: the year in UTC is the best left.
-    return std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(ANow)).year();
+    return std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(now)).year();
   }
   return std::chrono::year(local.tm_year + 1900);
 }
@@ -40,18 +40,18 @@ std::string ShortDateFormat() {
   return widened;
 }
 
-std::string DateText(Date ADate) {
-  const int year = static_cast<int>(ADate.year());
-  if (!ADate.ok() || year < kFirstYear || year > kLastYear) {
+std::string DateText(Date date) {
+  const int year = static_cast<int>(date.year());
+  if (!date.ok() || year < kFirstYear || year > kLastYear) {
     throw std::out_of_range("Data fora do intervalo");
   }
   std::tm fields{};
   fields.tm_year = year - 1900;
-  fields.tm_mon = static_cast<int>(static_cast<unsigned>(ADate.month())) - 1;
-  fields.tm_mday = static_cast<int>(static_cast<unsigned>(ADate.day()));
-  const std::chrono::sys_days day(ADate);
+  fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  const std::chrono::sys_days day(date);
   fields.tm_wday = static_cast<int>(std::chrono::weekday(day).c_encoding());
-  fields.tm_yday = (day - std::chrono::sys_days(ADate.year() / std::chrono::January / 1)).count();
+  fields.tm_yday = (day - std::chrono::sys_days(date.year() / std::chrono::January / 1)).count();
   std::array<char, 128> buffer{};
   const std::size_t length =
       std::strftime(buffer.data(), buffer.size(), ShortDateFormat().c_str(), &fields);
@@ -59,11 +59,11 @@ std::string DateText(Date ADate) {
   return std::string(buffer.data(), length);
 }
 
-std::optional<Date> DateFromText(std::string_view AText) {
-  const std::string text(AText);
+std::optional<Date> DateFromText(std::string_view text) {
+  const std::string copy(text);
   std::tm fields{};
-  const char* end = strptime(text.c_str(), ShortDateFormat().c_str(), &fields);
-  if (end == nullptr || end != text.c_str() + text.size()) return std::nullopt;
+  const char* end = strptime(copy.c_str(), ShortDateFormat().c_str(), &fields);
+  if (end == nullptr || end != copy.c_str() + copy.size()) return std::nullopt;
   const Date date(std::chrono::year(fields.tm_year + 1900),
                   std::chrono::month(static_cast<unsigned>(fields.tm_mon + 1)),
                   std::chrono::day(static_cast<unsigned>(fields.tm_mday)));
@@ -71,12 +71,12 @@ std::optional<Date> DateFromText(std::string_view AText) {
   return date;
 }
 
-Date FirstDayOfYear(std::chrono::system_clock::time_point ANow) {
-  return LocalYear(ANow) / std::chrono::January / 1;
+Date FirstDayOfYear(std::chrono::system_clock::time_point now) {
+  return LocalYear(now) / std::chrono::January / 1;
 }
 
-Date LastDayOfYear(std::chrono::system_clock::time_point ANow) {
-  return LocalYear(ANow) / std::chrono::December / 31;
+Date LastDayOfYear(std::chrono::system_clock::time_point now) {
+  return LocalYear(now) / std::chrono::December / 31;
 }
 
 }  // namespace config

@@ -22,15 +22,15 @@ class DateConversionError : public std::runtime_error {
 // wide: a two-digit year would lose the century and could not be read back as written.
 std::string ShortDateFormat();
 
-// ADate in ShortDateFormat(), without time. The date must be valid, in the years 1 to 9999;
+// date in ShortDateFormat(), without time. The date must be valid, in the years 1 to 9999;
 // otherwise std::out_of_range.
-std::string DateText(Date ADate);
+std::string DateText(Date date);
 // The date of a whole text in ShortDateFormat(); nothing when it is not one (a day that the
 // month lacks included).
-std::optional<Date> DateFromText(std::string_view AText);
+std::optional<Date> DateFromText(std::string_view text);
 
-// The first and the last day of the year of ANow in local time.
-Date FirstDayOfYear(std::chrono::system_clock::time_point ANow);
-Date LastDayOfYear(std::chrono::system_clock::time_point ANow);
+// The first and the last day of the year of now in local time.
+Date FirstDayOfYear(std::chrono::system_clock::time_point now);
+Date LastDayOfYear(std::chrono::system_clock::time_point now);
 
 }  // namespace config

@@ -2,23 +2,23 @@
 
 #include <utility>
 
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
 
 namespace config {
 
-std::string UsuarioSubkey(int ACodigo) {
-  return "Usuario" + PadLeft(std::to_string(ACodigo), 4, '0');
+std::string UsuarioSubkey(int codigo) {
+  return "Usuario" + PadLeft(std::to_string(codigo), 4, '0');
 }
 
-SettingsSection::SettingsSection(UserSettingsStore AStore, std::string AKey,
-                                 std::string_view ASection, const platform::Clock& AClock)
-    : RegistryIniStore(std::move(AStore), std::move(AKey)), FSection(ASection), FClock(&AClock) {}
+SettingsSection::SettingsSection(UserSettingsStore store, std::string key, std::string_view section,
+                                 const platform::Clock& clock)
+    : RegistryIniStore(std::move(store), std::move(key)), section_(section), clock_(&clock) {}
 
-TCustomEmpresa::TCustomEmpresa(UserSettingsStore AStore, const std::string& AUsuario,
-                               const platform::Clock& AClock)
-    : SettingsSection(std::move(AStore), AUsuario, "Empresa", AClock), FUsuario(AUsuario) {}
+CompanySettings::CompanySettings(UserSettingsStore store, const std::string& usuario,
+                                 const platform::Clock& clock)
+    : SettingsSection(std::move(store), usuario, "Empresa", clock), usuario_(usuario) {}
 
-TCustomPesquisa::TCustomPesquisa(UserSettingsStore AStore, const std::string& AUsuario)
-    : RegistryIniStore(std::move(AStore), AUsuario + "\\Pesquisa") {}
+SearchSettings::SearchSettings(UserSettingsStore store, const std::string& usuario)
+    : RegistryIniStore(std::move(store), usuario + "\\Pesquisa") {}
 
 }  // namespace config

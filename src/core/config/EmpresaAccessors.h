@@ -13,74 +13,74 @@
 
 namespace config {
 
-// The per-user subkey of ERP user ACodigo: "Usuario" and the code made four characters wide
+// The per-user subkey of ERP user codigo: "Usuario" and the code made four characters wide
 // with PadLeft (1 gives Usuario0001, 12345 gives Usuario1234).
-std::string UsuarioSubkey(int ACodigo);
+std::string UsuarioSubkey(int codigo);
 
 // One subkey of a settings key read through property rows: the company accessors keep all
 // their values in one such subkey, and some only in memory for the program's run.
 class SettingsSection : public RegistryIniStore {
  public:
   template <typename T>
-  auto Get(const Property<T>& AProperty) {
-    return ReadProperty(StoreFor(AProperty), FSection, AProperty);
+  auto Get(const Property<T>& property) {
+    return ReadProperty(StoreFor(property), section_, property);
   }
   template <typename T>
-  void Set(const Property<T>& AProperty, std::type_identity_t<T> AValue) {
-    WriteProperty(StoreFor(AProperty), FSection, AProperty, AValue);
+  void Set(const Property<T>& property, std::type_identity_t<T> value) {
+    WriteProperty(StoreFor(property), section_, property, value);
   }
   // A stored text that is no date raises DateConversionError.
-  Date Get(const DateProperty& AProperty) {
-    return ReadProperty(*this, FSection, AProperty, *FClock);
+  Date Get(const DateProperty& property) {
+    return ReadProperty(*this, section_, property, *clock_);
   }
-  void Set(const DateProperty& AProperty, Date AValue) {
-    WriteProperty(*this, FSection, AProperty, AValue);
+  void Set(const DateProperty& property, Date value) {
+    WriteProperty(*this, section_, property, value);
   }
 
  protected:
-  // Opening creates AKey. ASection is a text that lives as long as the program (a literal).
-  // AClock gives the current year of the date defaults and must outlive the object.
-  SettingsSection(UserSettingsStore AStore, std::string AKey, std::string_view ASection,
-                  const platform::Clock& AClock);
+  // Opening creates key. section is a text that lives as long as the program (a literal).
+  // clock gives the current year of the date defaults and must outlive the object.
+  SettingsSection(UserSettingsStore store, std::string key, std::string_view section,
+                  const platform::Clock& clock);
 
  private:
   template <typename T>
-  IniStore& StoreFor(const Property<T>& AProperty) {
-    if (AProperty.Rule == ReadRule::MemoryOnly) return FMemory;
+  IniStore& StoreFor(const Property<T>& property) {
+    if (property.Rule == ReadRule::MemoryOnly) return memory_;
     return *this;
   }
 
-  std::string_view FSection;
-  MemoryStore FMemory;
-  const platform::Clock* FClock;  // a pointer, so that the accessor can be assigned
+  std::string_view section_;
+  MemoryStore memory_;
+  const platform::Clock* clock_;  // a pointer, so that the accessor can be assigned
 };
 
 // The company, branch and period an ERP user last worked on (rows kEmpresa*), under the
-// per-user subkey AUsuario.
-class TCustomEmpresa : public SettingsSection {
+// per-user subkey usuario.
+class CompanySettings : public SettingsSection {
  public:
-  TCustomEmpresa(UserSettingsStore AStore, const std::string& AUsuario,
-                 const platform::Clock& AClock = platform::Clock::Default());
+  CompanySettings(UserSettingsStore store, const std::string& usuario,
+                  const platform::Clock& clock = platform::Clock::Default());
 
-  const std::string& Usuario() const { return FUsuario; }
+  const std::string& Usuario() const { return usuario_; }
 
  private:
-  std::string FUsuario;
+  std::string usuario_;
 };
 
 // Search-grid column and sort choices of an ERP user (rows kPesquisa*): the subkey "Pesquisa"
-// of AUsuario, with one subkey per grid.
-class TCustomPesquisa : public RegistryIniStore {
+// of usuario, with one subkey per grid.
+class SearchSettings : public RegistryIniStore {
  public:
-  TCustomPesquisa(UserSettingsStore AStore, const std::string& AUsuario);
+  SearchSettings(UserSettingsStore store, const std::string& usuario);
 
   template <typename T>
-  auto Get(std::string_view AName, const Property<T>& AProperty) {
-    return ReadProperty(*this, AName, AProperty);
+  auto Get(std::string_view name, const Property<T>& property) {
+    return ReadProperty(*this, name, property);
   }
   template <typename T>
-  void Set(std::string_view AName, const Property<T>& AProperty, std::type_identity_t<T> AValue) {
-    WriteProperty(*this, AName, AProperty, AValue);
+  void Set(std::string_view name, const Property<T>& property, std::type_identity_t<T> value) {
+    WriteProperty(*this, name, property, value);
   }
 };
 

@@ -9,7 +9,7 @@
 // updater carries them so that the user's settings keep one shared layout.
 namespace config {
 
-// TCustomEmpresa: the subkey "Empresa" of the per-user key. Empresa, Estab, POSNumber and
+// CompanySettings: the subkey "Empresa" of the per-user key. Empresa, Estab, POSNumber and
 // FiltraItem are the ones in use during the ERP's run and are never stored.
 inline constexpr auto kEmpresaIntegers = std::to_array<IntegerProperty>({
     {"EmpresaInicio", "Empresa", 1},
@@ -27,7 +27,7 @@ inline constexpr auto kEmpresaDates = std::to_array<DateProperty>({
     {"DataFinal", "DataFinal", YearDay::Last},
 });
 
-// TCustomPesquisa: one subkey per search grid below "Pesquisa" of the per-user key.
+// SearchSettings: one subkey per search grid below "Pesquisa" of the per-user key.
 inline constexpr auto kPesquisaStrings = std::to_array<StringProperty>({
     {"Column", "Column", ""},
 });
@@ -36,7 +36,7 @@ inline constexpr auto kPesquisaIntegers = std::to_array<IntegerProperty>({
     {"SortType", "SortType", 0},
 });
 
-// TSystemEmpresa: the subkey "Sistema" of the database user's key. A missing date is stored
+// SystemCompanySettings: the subkey "Sistema" of the database user's key. A missing date is stored
 // as its default at the first read.
 inline constexpr auto kSystemEmpresaIntegers = std::to_array<IntegerProperty>({
     {"Empresa", "Empresa", 1},

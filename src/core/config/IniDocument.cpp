@@ -49,11 +49,11 @@ bool IsValidIniName(std::string_view name) {
   });
 }
 
-IniDocument::IniDocument(std::vector<IniLine> lines) : FLines(std::move(lines)) {}
+IniDocument::IniDocument(std::vector<IniLine> lines) : lines_(std::move(lines)) {}
 
 std::vector<std::string> IniDocument::Sections() const {
   std::vector<std::string> names;
-  for (const IniLine& line : FLines) {
+  for (const IniLine& line : lines_) {
     if (std::optional<std::string> name = SectionName(line.Text)) {
       names.push_back(std::move(*name));
     }
@@ -67,30 +67,30 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
   if (!range) return std::nullopt;
   const std::optional<std::size_t> line = FindKey(*range, key);
   if (!line) return std::nullopt;
-  return ParseKeyLine(FLines[*line].Text)->Value;
+  return ParseKeyLine(lines_[*line].Text)->Value;
 }
 
 bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   const std::string single = SingleLine(value);
   const std::optional<Range> range = FindSection(section);
   if (!range) {
-    if (!FLines.empty() && !text::Trim(FLines.back().Text).empty()) FLines.push_back(NewLine({}));
-    FLines.push_back(NewLine("[" + std::string(section) + "]"));
-    FLines.push_back(NewLine(std::string(key) + "=" + single));
+    if (!lines_.empty() && !text::Trim(lines_.back().Text).empty()) lines_.push_back(NewLine({}));
+    lines_.push_back(NewLine("[" + std::string(section) + "]"));
+    lines_.push_back(NewLine(std::string(key) + "=" + single));
     return true;
   }
   if (const std::optional<std::size_t> line = FindKey(*range, key)) {
     // The key keeps its spelling from the file; only the single is replaced.
-    std::string replaced = ParseKeyLine(FLines[*line].Text)->Key + "=" + single;
-    if (replaced == FLines[*line].Text) return false;
-    FLines[*line] = NewLine(std::move(replaced));
+    std::string replaced = ParseKeyLine(lines_[*line].Text)->Key + "=" + single;
+    if (replaced == lines_[*line].Text) return false;
+    lines_[*line] = NewLine(std::move(replaced));
     return true;
   }
   std::size_t insertAt = range->Header + 1;
   for (std::size_t i = range->Header + 1; i < range->End; ++i) {
-    if (ParseKeyLine(FLines[i].Text)) insertAt = i + 1;
+    if (ParseKeyLine(lines_[i].Text)) insertAt = i + 1;
   }
-  FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
                 NewLine(std::string(key) + "=" + single));
   return true;
 }
@@ -99,24 +99,24 @@ bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   const std::optional<Range> range = FindSection(section);
   const std::optional<std::size_t> line = range ? FindKey(*range, key) : std::nullopt;
   if (!line) return false;
-  FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(*line));
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
   return true;
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
   const std::optional<Range> range = FindSection(section);
   if (!range) return false;
-  FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(range->Header),
-               FLines.begin() + static_cast<std::ptrdiff_t>(range->End));
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->Header),
+               lines_.begin() + static_cast<std::ptrdiff_t>(range->End));
   return true;
 }
 
 std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view section) const {
-  for (std::size_t i = 0; i < FLines.size(); ++i) {
-    const std::optional<std::string> name = SectionName(FLines[i].Text);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::optional<std::string> name = SectionName(lines_[i].Text);
     if (!name || !text::SameText(*name, section)) continue;
     std::size_t end = i + 1;
-    while (end < FLines.size() && !SectionName(FLines[end].Text))
+    while (end < lines_.size() && !SectionName(lines_[end].Text))
       ++end;
     return Range{i, end};
   }
@@ -125,7 +125,7 @@ std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view sect
 
 std::optional<std::size_t> IniDocument::FindKey(const Range& range, std::string_view key) const {
   for (std::size_t i = range.Header + 1; i < range.End; ++i) {
-    const std::optional<KeyLine> line = ParseKeyLine(FLines[i].Text);
+    const std::optional<KeyLine> line = ParseKeyLine(lines_[i].Text);
     if (line && text::SameText(line->Key, key)) return i;
   }
   return std::nullopt;

@@ -24,7 +24,7 @@ class IniDocument {
   explicit IniDocument(std::vector<IniLine> lines);
 
   // The lines as they stand; an edited or new line has no bytes of its own.
-  const std::vector<IniLine>& Lines() const { return FLines; }
+  const std::vector<IniLine>& Lines() const { return lines_; }
 
   // Section names in file order, duplicates included.
   std::vector<std::string> Sections() const;
@@ -48,7 +48,7 @@ class IniDocument {
   std::optional<Range> FindSection(std::string_view section) const;
   std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
 
-  std::vector<IniLine> FLines;
+  std::vector<IniLine> lines_;
 };
 
 }  // namespace config

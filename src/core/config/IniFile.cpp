@@ -33,7 +33,7 @@ std::string Truncate(std::string value) {
 }  // namespace
 
 IniFile::IniFile(platform::FileSystem& files, std::string fileName)
-    : FFiles(files), FFileName(std::move(fileName)) {}
+    : files_(files), fileName_(std::move(fileName)) {}
 
 std::optional<std::string> IniFile::ReadValue(std::string_view section,
                                               std::string_view ident) const {
@@ -45,11 +45,11 @@ std::optional<std::string> IniFile::ReadValue(std::string_view section,
 void IniFile::WriteValue(std::string_view section, std::string_view ident, std::string_view value) {
   // Such a name would be written and never found again, or break the file's structure.
   if (!IsValidIniName(section)) {
-    throw ConfigError("Nome de seção inválido para o arquivo " + FFileName + ": \"" +
+    throw ConfigError("Nome de seção inválido para o arquivo " + fileName_ + ": \"" +
                       std::string(section) + "\"");
   }
   if (!IsValidIniName(ident)) {
-    throw ConfigError("Nome de chave inválido para o arquivo " + FFileName + ": \"" +
+    throw ConfigError("Nome de chave inválido para o arquivo " + fileName_ + ": \"" +
                       std::string(ident) + "\"");
   }
   Modify([&](IniDocument& doc) { return doc.SetValue(section, ident, value); });
@@ -68,20 +68,20 @@ void IniFile::DeleteKey(std::string_view section, std::string_view ident) {
 }
 
 IniDocument IniFile::Load() const {
-  const FileContents file = ReadFileContents(FFiles, FFileName);
+  const FileContents file = ReadFileContents(files_, fileName_);
   return IniDocument(!file.Error ? DecodeIniFile(file.Bytes).Lines : std::vector<IniLine>());
 }
 
 void IniFile::Modify(const std::function<bool(IniDocument&)>& edit) {
-  const FileContents file = ReadFileContents(FFiles, FFileName);
+  const FileContents file = ReadFileContents(files_, fileName_);
   // A file that exists but cannot be read must not be replaced by what little is known.
   if (file.Error && file.Error != std::errc::no_such_file_or_directory) {
-    RaiseWriteError(FFileName, file.Error);
+    RaiseWriteError(fileName_, file.Error);
   }
   IniText current = DecodeIniFile(file.Bytes);
   IniDocument doc(std::move(current.Lines));
   if (!edit(doc)) return;
-  ReplaceFileContents(FFiles, FFileName, EncodeIniFile(doc.Lines(), current.Eol, current.Encoding),
+  ReplaceFileContents(files_, fileName_, EncodeIniFile(doc.Lines(), current.Eol, current.Encoding),
                       kNewFileMode, ModeRule::KeepExisting);
 }
 

@@ -19,7 +19,7 @@ class IniFile : public IniStore {
  public:
   IniFile(platform::FileSystem& files, std::string fileName);
 
-  const std::string& FileName() const { return FFileName; }
+  const std::string& FileName() const { return fileName_; }
 
   // Without the quotes around a quoted value, and at most 2047 characters, as
   // GetPrivateProfileString gives it.
@@ -37,8 +37,8 @@ class IniFile : public IniStore {
   // Applies edit to the file's current lines and writes them back when it reports a change.
   void Modify(const std::function<bool(IniDocument&)>& edit);
 
-  platform::FileSystem& FFiles;
-  std::string FFileName;
+  platform::FileSystem& files_;
+  std::string fileName_;
 };
 
 }  // namespace config

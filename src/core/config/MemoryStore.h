@@ -23,7 +23,7 @@ class MemoryStore : public IniStore {
   };
   std::vector<Entry>::const_iterator Find(std::string_view section, std::string_view ident) const;
 
-  std::vector<Entry> FEntries;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace config

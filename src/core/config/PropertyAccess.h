@@ -7,7 +7,7 @@
 #include "config/Property.h"
 
 // Reading and writing one property row in a section of a store, applying its read rule. The
-// accessors (TSystem, TConexao, TUsuario) only choose the store and the section.
+// accessors (SystemSettings, Profiles, UserSettings) only choose the store and the section.
 namespace config {
 
 std::string ReadProperty(IniStore& store, std::string_view section, const StringProperty& property);

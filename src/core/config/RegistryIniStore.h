@@ -14,7 +14,7 @@ class RegistryIniStore : public IniStore {
  public:
   RegistryIniStore(UserSettingsStore store, std::string key);
 
-  const std::string& Key() const { return FKey; }
+  const std::string& Key() const { return key_; }
 
   std::optional<std::string> ReadValue(std::string_view section,
                                        std::string_view ident) const override;
@@ -24,8 +24,8 @@ class RegistryIniStore : public IniStore {
  private:
   std::string SubKey(std::string_view section) const;
 
-  UserSettingsStore FStore;
-  std::string FKey;
+  UserSettingsStore store_;
+  std::string key_;
 };
 
 }  // namespace config

@@ -4,9 +4,8 @@
 
 namespace config {
 
-TSystemEmpresa::TSystemEmpresa(UserSettingsStore AStore, std::string_view AUsuarioNome,
-                               const platform::Clock& AClock)
-    : SettingsSection(std::move(AStore), "Sistema\\" + std::string(AUsuarioNome), "Sistema",
-                      AClock) {}
+SystemCompanySettings::SystemCompanySettings(UserSettingsStore store, std::string_view usuarioNome,
+                                             const platform::Clock& clock)
+    : SettingsSection(std::move(store), "Sistema\\" + std::string(usuarioNome), "Sistema", clock) {}
 
 }  // namespace config

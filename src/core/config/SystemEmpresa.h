@@ -8,12 +8,12 @@
 namespace config {
 
 // The company, branch and period of a database user (rows kSystemEmpresa*): the subkey
-// "Sistema" of the key "Sistema\" + AUsuarioNome. The data module's database user name
+// "Sistema" of the key "Sistema\" + usuarioNome. The data module's database user name
 // chooses it; one is enough for a program's run, and its owner creates it.
-class TSystemEmpresa : public SettingsSection {
+class SystemCompanySettings : public SettingsSection {
  public:
-  TSystemEmpresa(UserSettingsStore AStore, std::string_view AUsuarioNome,
-                 const platform::Clock& AClock = platform::Clock::Default());
+  SystemCompanySettings(UserSettingsStore store, std::string_view usuarioNome,
+                        const platform::Clock& clock = platform::Clock::Default());
 };
 
 }  // namespace config

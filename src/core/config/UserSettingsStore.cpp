@@ -154,9 +154,9 @@ UserSettingsStore::UserSettingsStore(platform::FileSystem& files)
     : UserSettingsStore(files, platform::UserConfigHome() + "/Velmora/Quorvel") {}
 
 UserSettingsStore::UserSettingsStore(platform::FileSystem& files, std::string root)
-    : FFiles(&files), FRoot(std::move(root)) {
-  while (FRoot.size() > 1 && FRoot.back() == '/')
-    FRoot.pop_back();
+    : files_(&files), root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/')
+    root_.pop_back();
 }
 
 void UserSettingsStore::CreateKey(std::string_view key) {
@@ -167,7 +167,7 @@ std::optional<std::string> UserSettingsStore::ReadValue(std::string_view key,
                                                         std::string_view name) const {
   const std::optional<std::string> folder = KeyFolder(key, false);
   if (!folder) return std::nullopt;
-  const FileContents file = ReadFileContents(*FFiles, *folder + kValuesFile);
+  const FileContents file = ReadFileContents(*files_, *folder + kValuesFile);
   if (file.Error) return std::nullopt;
   std::vector<Value> values = ParseValues(file.Bytes);
   const auto value = FindValue(values, name);
@@ -179,7 +179,7 @@ void UserSettingsStore::WriteValue(std::string_view key, std::string_view name,
                                    std::string_view value) {
   const std::string path = *KeyFolder(key, true) + kValuesFile;
   try {
-    const FileContents file = ReadFileContents(*FFiles, path);
+    const FileContents file = ReadFileContents(*files_, path);
     if (file.Error && file.Error != std::errc::no_such_file_or_directory) {
       RaiseWriteError(path, file.Error);
     }
@@ -189,7 +189,7 @@ void UserSettingsStore::WriteValue(std::string_view key, std::string_view name,
     } else {
       values.push_back({std::string(name), std::string(value)});
     }
-    ReplaceFileContents(*FFiles, path, FormatValues(values), kValuesMode, ModeRule::Force);
+    ReplaceFileContents(*files_, path, FormatValues(values), kValuesMode, ModeRule::Force);
   } catch (const ConfigError& e) {
     throw ConfigError("Não foi possível gravar o valor " + std::string(name) + " da chave " +
                       DisplayKey(key) + ": " + e.what());
@@ -199,30 +199,30 @@ void UserSettingsStore::WriteValue(std::string_view key, std::string_view name,
 std::optional<std::string> UserSettingsStore::KeyFolder(std::string_view key, bool create) const {
   const std::optional<std::vector<std::string>> names = KeyNames(key);
   if (!names) {
-    if (create) RaiseKeyError(key, FRoot, std::make_error_code(std::errc::invalid_argument));
+    if (create) RaiseKeyError(key, root_, std::make_error_code(std::errc::invalid_argument));
     return std::nullopt;
   }
-  std::string wanted = FRoot;
+  std::string wanted = root_;
   for (const std::string& name : *names)
     wanted += "/" + name;
   if (create) {
     // The root and the folders above it, as "mkdir -p" would.
-    for (std::string::size_type slash = FRoot.find('/', 1);; slash = FRoot.find('/', slash + 1)) {
-      if (const std::error_code error = MakeFolder(*FFiles, FRoot.substr(0, slash))) {
+    for (std::string::size_type slash = root_.find('/', 1);; slash = root_.find('/', slash + 1)) {
+      if (const std::error_code error = MakeFolder(*files_, root_.substr(0, slash))) {
         RaiseKeyError(key, wanted, error);
       }
       if (slash == std::string::npos) break;
     }
-  } else if (!IsFolder(*FFiles, FRoot)) {
+  } else if (!IsFolder(*files_, root_)) {
     return std::nullopt;
   }
-  std::string folder = FRoot;
+  std::string folder = root_;
   for (const std::string& name : *names) {
-    std::optional<std::string> child = FindChild(*FFiles, folder, name);
+    std::optional<std::string> child = FindChild(*files_, folder, name);
     if (!child) {
       if (!create) return std::nullopt;
       child = folder + "/" + name;
-      if (const std::error_code error = MakeFolder(*FFiles, *child)) {
+      if (const std::error_code error = MakeFolder(*files_, *child)) {
         RaiseKeyError(key, wanted, error);
       }
     }

@@ -21,7 +21,7 @@ class UserSettingsStore {
   explicit UserSettingsStore(platform::FileSystem& files);
   UserSettingsStore(platform::FileSystem& files, std::string root);
 
-  const std::string& Root() const { return FRoot; }
+  const std::string& Root() const { return root_; }
 
   // Creates the key, and every key above it, when missing. key "" is the root itself.
   void CreateKey(std::string_view key);
@@ -35,8 +35,8 @@ class UserSettingsStore {
   // naming the key; without, a missing folder gives nothing.
   std::optional<std::string> KeyFolder(std::string_view key, bool create) const;
 
-  platform::FileSystem* FFiles;  // a pointer, so that stores can be assigned
-  std::string FRoot;
+  platform::FileSystem* files_;  // a pointer, so that stores can be assigned
+  std::string root_;
 };
 
 }  // namespace config

@@ -8,11 +8,11 @@
 
 #include "config/Property.h"
 
-// The properties of TUsuario, one row each. The updater itself uses only ConexaoSelecionada and
+// The properties of UserSettings, one row each. The updater itself uses only ConexaoSelecionada and
 // UsuarioCodigo; the others belong to the ERP program and keep the shared layout.
 namespace config {
 
-// The subkey a TUsuario row is kept in.
+// The subkey a UserSettings row is kept in.
 enum class UsuarioKey {
   Conexao,     // "Conexao"
   PerUser,     // the per-user subkey of the stored UsuarioCodigo ("Usuario0001")
@@ -26,10 +26,10 @@ struct UsuarioProperty {
 };
 
 template <typename T, std::size_t N>
-consteval const UsuarioProperty<T>& FindRow(const std::array<UsuarioProperty<T>, N>& ARows,
-                                            std::string_view AName) {
-  for (const UsuarioProperty<T>& row : ARows) {
-    if (row.Row.Name == AName) return row;
+consteval const UsuarioProperty<T>& FindRow(const std::array<UsuarioProperty<T>, N>& rows,
+                                            std::string_view name) {
+  for (const UsuarioProperty<T>& row : rows) {
+    if (row.Row.Name == name) return row;
   }
   throw std::invalid_argument("unknown property");
 }
@@ -68,10 +68,10 @@ struct ChosenIntegerProperty {
 };
 
 template <std::size_t N>
-consteval const ChosenIntegerProperty& FindRow(const std::array<ChosenIntegerProperty, N>& ARows,
-                                               std::string_view AName) {
-  for (const ChosenIntegerProperty& row : ARows) {
-    if (row.Name == AName) return row;
+consteval const ChosenIntegerProperty& FindRow(const std::array<ChosenIntegerProperty, N>& rows,
+                                               std::string_view name) {
+  for (const ChosenIntegerProperty& row : rows) {
+    if (row.Name == name) return row;
   }
   throw std::invalid_argument("unknown property");
 }

@@ -4,8 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "config/CustomConfig.h"
-#include "log/LogQuorvel.h"
+#include "config/Config.h"
+#include "log/Logs.h"
 
 namespace db {
 namespace {
@@ -21,10 +21,10 @@ std::string Target(const ConnectionSettings& settings) {
 }  // namespace
 
 ConnectionDM::ConnectionDM(ConnectionDMServices services, std::optional<std::string> conexao)
-    : services_(services), conexao_(std::move(conexao)), FTrace(services.files, services.clock) {
+    : services_(services), conexao_(std::move(conexao)), trace_(services.files, services.clock) {
   for (Connection* connection :
        {&ZConnection, &ZConnectionControle, &ZConnectionVersao, &ZConnectionRegistro}) {
-    connection->SetStatementTrace([this](std::string_view sql) { FTrace.Add(sql); });
+    connection->SetStatementTrace([this](std::string_view sql) { trace_.Add(sql); });
   }
   try {
     DataModuleCreate();
@@ -36,9 +36,9 @@ ConnectionDM::ConnectionDM(ConnectionDMServices services, std::optional<std::str
 
 ConnectionDM::~ConnectionDM() {
   FSQLDefs.reset();
-  FQueries.reset();
-  FTimerEnabled = false;
-  FTimerCreated = false;
+  queries_.reset();
+  timerEnabled_ = false;
+  timerCreated_ = false;
   try {
     for (Connection* connection :
          {&ZConnection, &ZConnectionControle, &ZConnectionVersao, &ZConnectionRegistro}) {
@@ -50,7 +50,7 @@ ConnectionDM::~ConnectionDM() {
 }
 
 void ConnectionDM::Log(const std::string& text) {
-  services_.log.RegistrarLog(kLogOrigin, text, logging::TLogType::ltInfo, false);
+  services_.log.RegistrarLog(kLogOrigin, text, logging::LogType::Info, false);
 }
 
 std::string ConnectionDM::Conexao() const {
@@ -71,18 +71,18 @@ ResultSet ConnectionDM::MustQuery(Connection& connection, const std::string& sql
 }
 
 void ConnectionDM::DataModuleCreate() {
-  FTentativa = 0;
+  tentativa_ = 0;
   Log("Connection create");
   if (!services_.config || !services_.config->IsActive())
     throw std::runtime_error(kConfigNotInitialised);
   if (!CheckDatabases()) return;
 
   const std::string conexao = Conexao();
-  config::TConexao& profile = services_.config->Conexao();
+  config::Profiles& profile = services_.config->Conexao();
   Log("Connection atribuição ini dados");
   ConnectionSettings dados = ProfileConnection(profile, conexao, ProfileDatabase::Dados);
   dados.compress = true;
-  FConfigured = true;
+  configured_ = true;
 
   Log("Connection create config BDlog");
   if (profile.Log(conexao)) StartTrace(dados.database);
@@ -91,9 +91,9 @@ void ConnectionDM::DataModuleCreate() {
   ConnectionSettings controle = dados;
   controle.database = profile.ControleBancoDados(conexao);
   Log("Connection create config controle connect");
-  if (!Open(ZConnectionControle, controle)) FLastMessage = ZConnectionControle.LastError();
+  if (!Open(ZConnectionControle, controle)) lastMessage_ = ZConnectionControle.LastError();
   Log("Connection create config dados connect");
-  if (!ConnectData(dados)) FLastMessage = ZConnection.LastError();
+  if (!ConnectData(dados)) lastMessage_ = ZConnection.LastError();
 
   if (ZConnection.Connected()) {
     const ResultSet packet = MustQuery(ZConnection, "show variables like 'max_allowed_packet'");
@@ -101,22 +101,22 @@ void ConnectionDM::DataModuleCreate() {
       const std::string value = packet.Rows()[0][1].value_or("");
       std::int64_t size = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
-      if (error == std::errc() && end == value.data() + value.size()) FUpLoadSize = size;
+      if (error == std::errc() && end == value.data() + value.size()) upLoadSize_ = size;
     }
-    FTimerCreated = true;
-    FTimerEnabled = true;
+    timerCreated_ = true;
+    timerEnabled_ = true;
   }
 }
 
 void ConnectionDM::StartTrace(const std::string& database) {
   // Beside the configuration file, where the operator finds it whatever folder the program
   // was started from.
-  FTrace.Start(services_.config->Path() + TraceFileName(database));
-  Log(std::string("Connection create config BDlog ") + (FTrace.Active() ? "-1" : "0"));
+  trace_.Start(services_.config->Path() + TraceFileName(database));
+  Log(std::string("Connection create config BDlog ") + (trace_.Active() ? "-1" : "0"));
 }
 
 bool ConnectionDM::Open(Connection& connection, const ConnectionSettings& settings) {
-  FTrace.Add("Connect " + Target(settings));
+  trace_.Add("Connect " + Target(settings));
   return connection.Connect(settings);
 }
 
@@ -130,13 +130,13 @@ void ConnectionDM::ZConnectionAfterConnect() {
   Log("Connection - Conectado");
   if (!ZConnection.Execute(
           "SET GLOBAL sql_mode=(SELECT REPLACE(@@sql_mode,'ONLY_FULL_GROUP_BY',''));"))
-    FLastMessage = ZConnection.LastError();
+    lastMessage_ = ZConnection.LastError();
 }
 
 void ConnectionDM::Disconnect(Connection& connection) {
   if (!connection.Connected()) return;
   connection.Disconnect();
-  FTrace.Add("Disconnect " + Target(connection.Settings()));
+  trace_.Add("Disconnect " + Target(connection.Settings()));
   if (&connection == &ZConnection) Log("Connection - Desconectado");
 }
 
@@ -155,24 +155,24 @@ void ConnectionDM::SetActiveOptional(Connection& connection, ProfileDatabase dat
   Disconnect(connection);
   if (!value || !services_.config) return;
   const std::string conexao = Conexao();
-  config::TConexao& profile = services_.config->Conexao();
+  config::Profiles& profile = services_.config->Conexao();
   if (!ProfileDatabaseEnabled(profile, conexao, database)) return;
   const ConnectionSettings settings = ProfileConnection(profile, conexao, database);
   Log(logLine);
-  if (!Open(connection, settings)) FLastMessage = connection.LastError();
+  if (!Open(connection, settings)) lastMessage_ = connection.LastError();
 }
 
-TSQLDefs& ConnectionDM::SQLDefs() {
-  if (!FSQLDefs) FSQLDefs = std::make_unique<TSQLDefs>();
+SqlDefs& ConnectionDM::SQLDefs() {
+  if (!FSQLDefs) FSQLDefs = std::make_unique<SqlDefs>();
   return *FSQLDefs;
 }
 
 ServerQueries& ConnectionDM::Queries() {
-  if (!FQueries) {
-    FQueries = std::make_unique<ServerQueries>(ZConnection, ZConnectionControle);
-    FQueries->errorBox = [this](const std::string& text) { services_.prompts.Error(text); };
+  if (!queries_) {
+    queries_ = std::make_unique<ServerQueries>(ZConnection, ZConnectionControle);
+    queries_->errorBox = [this](const std::string& text) { services_.prompts.Error(text); };
   }
-  return *FQueries;
+  return *queries_;
 }
 
 int ConnectionDM::ActiveConnections() {

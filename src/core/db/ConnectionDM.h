@@ -14,10 +14,10 @@
 #include "db/SqlTrace.h"
 
 namespace config {
-class TCustomConfig;
+class Config;
 }
 namespace logging {
-class TLogQuorvel;
+class Logs;
 }
 namespace platform {
 class Clock;
@@ -29,8 +29,8 @@ namespace db {
 // What the data module works with; everything must outlive it.
 struct ConnectionDMServices {
   // Null when the configuration file was missing: creation then raises.
-  config::TCustomConfig* config;
-  logging::TLogQuorvel& log;
+  config::Config* config;
+  logging::Logs& log;
   platform::FileSystem& files;
   // The computer's date, compared with the server's.
   const platform::Clock& clock;
@@ -57,7 +57,7 @@ class ConnectionDM {
 
   bool IsConnected() const { return ZConnection.Connected(); }
   // The text of the last connection problem.
-  const std::string& LastMessage() const { return FLastMessage; }
+  const std::string& LastMessage() const { return lastMessage_; }
 
   // Whether both databases exist (creating the control database, and the data database when
   // the operator agrees), the dates agree and no update is under way; LastMessage() says why
@@ -74,7 +74,7 @@ class ConnectionDM {
   // operator to start again.
   void CheckConnectionsTimer();
   // Whether the periodic check is due: on from a connected creation, off after a failure.
-  bool TimerEnabled() const { return FTimerEnabled; }
+  bool TimerEnabled() const { return timerEnabled_; }
 
   // Connects (true) or disconnects the optional databases, when the profile turns them on.
   void SetActiveConnectionForVersao(bool value);
@@ -86,22 +86,22 @@ class ConnectionDM {
   Connection& ConnectionForRegistro() { return ZConnectionRegistro; }
 
   // The server's "max_allowed_packet"; 0 until connected.
-  std::int64_t UpLoadSize() const { return FUpLoadSize; }
+  std::int64_t UpLoadSize() const { return upLoadSize_; }
   // "versao" of the data database's tbl_versao, as the database check read it.
   const std::string& DBVersao() const { return FDBVersao; }
   // Whether a failed check reconnected the data connection.
-  bool Reconnected() const { return FReconnected; }
+  bool Reconnected() const { return reconnected_; }
   // Failed checks since the last one that ended connected.
-  int Tentativa() const { return FTentativa; }
+  int Tentativa() const { return tentativa_; }
 
   // The statement builder and the server queries, made on first use.
-  TSQLDefs& SQLDefs();
+  SqlDefs& SQLDefs();
   ServerQueries& Queries();
   // Connections to the profile's data database, this one included.
   int ActiveConnections();
 
   // The SQL trace, switched on by the profile's "Log".
-  const SqlTrace& Trace() const { return FTrace; }
+  const SqlTrace& Trace() const { return trace_; }
 
  private:
   void DataModuleCreate();
@@ -123,22 +123,22 @@ class ConnectionDM {
 
   ConnectionDMServices services_;
   std::optional<std::string> conexao_;
-  SqlTrace FTrace;
+  SqlTrace trace_;
   Connection ZConnection;
   Connection ZConnectionControle;
   Connection ZConnectionVersao;
   Connection ZConnectionRegistro;
-  std::unique_ptr<TSQLDefs> FSQLDefs;
-  std::unique_ptr<ServerQueries> FQueries;
-  std::string FLastMessage;
-  int FTentativa = 0;
-  std::int64_t FUpLoadSize = 0;
+  std::unique_ptr<SqlDefs> FSQLDefs;
+  std::unique_ptr<ServerQueries> queries_;
+  std::string lastMessage_;
+  int tentativa_ = 0;
+  std::int64_t upLoadSize_ = 0;
   std::string FDBVersao;
-  bool FReconnected = false;
+  bool reconnected_ = false;
   // Whether the data and control connections were given the profile's settings.
-  bool FConfigured = false;
-  bool FTimerCreated = false;
-  bool FTimerEnabled = false;
+  bool configured_ = false;
+  bool timerCreated_ = false;
+  bool timerEnabled_ = false;
 };
 
 // The text a data module's creation raises without a configuration.

@@ -21,30 +21,30 @@ bool ConnectionDM::CheckConnections() {
   if (ZConnectionVersao.Connected() && result) result = ZConnectionVersao.Ping();
   if (ZConnectionRegistro.Connected() && result) result = ZConnectionRegistro.Ping();
   if (!result) {
-    FTimerEnabled = false;
-    ++FTentativa;
+    timerEnabled_ = false;
+    ++tentativa_;
     services_.prompts.Warning(kTentandoReconexao);
     // Connections never given the profile's settings have nothing to reconnect to.
-    if (FConfigured) {
+    if (configured_) {
       Open(ZConnectionControle, ConnectionSettings(ZConnectionControle.Settings()));
-      if (ConnectData(ConnectionSettings(ZConnection.Settings()))) FReconnected = true;
+      if (ConnectData(ConnectionSettings(ZConnection.Settings()))) reconnected_ = true;
     }
     for (Connection* optional : {&ZConnectionVersao, &ZConnectionRegistro}) {
       if (optional->Connected()) Open(*optional, ConnectionSettings(optional->Settings()));
     }
-    if (FTentativa >= kMaxTentativas && !ZConnection.Connected()) {
+    if (tentativa_ >= kMaxTentativas && !ZConnection.Connected()) {
       services_.prompts.Warning(kTentativasExcedidas);
       services_.prompts.Terminate();
     }
-    if (ZConnection.Connected()) FTentativa = 0;
+    if (ZConnection.Connected()) tentativa_ = 0;
   }
-  FTimerEnabled = FTimerCreated;
+  timerEnabled_ = timerCreated_;
   return result;
 }
 
 void ConnectionDM::CheckConnectionsTimer() {
   if (CheckConnections()) return;
-  FTimerEnabled = false;
+  timerEnabled_ = false;
   services_.prompts.Warning(kRefazerConexao);
 }
 

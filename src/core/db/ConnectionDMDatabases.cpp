@@ -2,7 +2,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "db/ConnectionDM.h"
 #include "platform/Clock.h"
 #include "text/Text.h"
@@ -28,12 +28,12 @@ bool ConnectionDM::CheckDatabases() {
   bool notUpdating = false;
   if (!services_.config || !services_.config->IsActive()) return false;
   const std::string conexao = Conexao();
-  config::TConexao& profile = services_.config->Conexao();
+  config::Profiles& profile = services_.config->Conexao();
   const std::string dados = profile.BancoDados(conexao);
   const std::string controle = profile.ControleBancoDados(conexao);
 
   Connection server;
-  if (!server.Connect(InformationSchema(conexao))) FLastMessage = server.LastError();
+  if (!server.Connect(InformationSchema(conexao))) lastMessage_ = server.LastError();
   if (server.Connected()) {
     const ResultSet databases = MustQuery(server, "show databases");
     for (size_t row = 0; row < databases.Rows().size(); ++row) {
@@ -71,16 +71,16 @@ bool ConnectionDM::CheckDatabases() {
   if (!controleFound) controleFound = CreateDatabase(controle);
 
   if (!(dadosFound && controleFound)) {
-    FLastMessage = "Não existe os bancos de dados ou o servidor está desligado";
+    lastMessage_ = "Não existe os bancos de dados ou o servidor está desligado";
     return false;
   }
   bool result = true;
   if (!sameDate) {
-    FLastMessage = "Data do computador diferente do servidor";
+    lastMessage_ = "Data do computador diferente do servidor";
     result = false;
   }
   if (!notUpdating) {
-    FLastMessage = "Servidor em atualização. Aguarde o término para entrar no sistema.";
+    lastMessage_ = "Servidor em atualização. Aguarde o término para entrar no sistema.";
     result = false;
   }
   return result;
@@ -90,7 +90,7 @@ bool ConnectionDM::CreateDatabase(const std::string& database) {
   if (!services_.config || !services_.config->IsActive()) return false;
   Connection server;
   if (!server.Connect(InformationSchema(Conexao()))) {
-    FLastMessage = server.LastError();
+    lastMessage_ = server.LastError();
     return false;
   }
   std::uint64_t created = 0;

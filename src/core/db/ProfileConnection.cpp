@@ -1,6 +1,6 @@
 #include "db/ProfileConnection.h"
 
-#include "config/ConexaoAccessor.h"
+#include "config/Profiles.h"
 
 namespace db {
 namespace {
@@ -36,7 +36,7 @@ Keys KeysOf(ProfileDatabase database) {
 
 }  // namespace
 
-ConnectionSettings ProfileConnection(config::TConexao& profiles, std::string_view conexao,
+ConnectionSettings ProfileConnection(config::Profiles& profiles, std::string_view conexao,
                                      ProfileDatabase database) {
   const Keys keys = KeysOf(database);
   ConnectionSettings settings;
@@ -50,7 +50,7 @@ ConnectionSettings ProfileConnection(config::TConexao& profiles, std::string_vie
   return settings;
 }
 
-bool ProfileDatabaseEnabled(config::TConexao& profiles, std::string_view conexao,
+bool ProfileDatabaseEnabled(config::Profiles& profiles, std::string_view conexao,
                             ProfileDatabase database) {
   const Keys keys = KeysOf(database);
   return keys.enabled == nullptr || profiles.Get(conexao, *keys.enabled);

@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 
 namespace config {
-class TConexao;
+class Profiles;
 }
 
 namespace db {
@@ -16,12 +16,12 @@ enum class ProfileDatabase { Dados, Versao, Registro };
 
 // Where one database of a profile is: its server, port (0, the client's default, when the
 // profile has none), name, user and password. Empty values leave the client's defaults.
-ConnectionSettings ProfileConnection(config::TConexao& profiles, std::string_view conexao,
+ConnectionSettings ProfileConnection(config::Profiles& profiles, std::string_view conexao,
                                      ProfileDatabase database);
 
 // Whether the profile turns on an optional database ("Versao" or "Registro"); the data
 // database is always on.
-bool ProfileDatabaseEnabled(config::TConexao& profiles, std::string_view conexao,
+bool ProfileDatabaseEnabled(config::Profiles& profiles, std::string_view conexao,
                             ProfileDatabase database);
 
 }  // namespace db

@@ -24,11 +24,11 @@ std::string JoinColumns(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::optional<SqlLines> TSQLDefs::Get_Select(std::string_view TableName,
-                                             const std::vector<std::string>& fields,
-                                             const std::vector<std::string>& indexes,
-                                             const std::vector<std::string>& ordem,
-                                             std::string_view where, std::string_view order) const {
+std::optional<SqlLines> SqlDefs::Get_Select(std::string_view TableName,
+                                            const std::vector<std::string>& fields,
+                                            const std::vector<std::string>& indexes,
+                                            const std::vector<std::string>& ordem,
+                                            std::string_view where, std::string_view order) const {
   if (Blank(TableName)) return std::nullopt;
   const std::string columns = JoinColumns(fields.empty() ? std::vector<std::string>{"*"} : fields);
   SqlLines lines{"SELECT " + columns + " FROM " + std::string(TableName)};
@@ -40,8 +40,8 @@ std::optional<SqlLines> TSQLDefs::Get_Select(std::string_view TableName,
   return lines;
 }
 
-SqlLines TSQLDefs::GetWhereIndexes(std::string_view TableName,
-                                   const std::vector<std::string>& Indexes) const {
+SqlLines SqlDefs::GetWhereIndexes(std::string_view TableName,
+                                  const std::vector<std::string>& Indexes) const {
   SqlLines lines;
   if (Indexes.empty()) return lines;
   lines.emplace_back("WHERE");
@@ -53,8 +53,8 @@ SqlLines TSQLDefs::GetWhereIndexes(std::string_view TableName,
   return lines;
 }
 
-SqlLines TSQLDefs::GetFieldList(std::string_view prefix, std::string_view marker,
-                                const std::vector<std::string>& Fields) const {
+SqlLines SqlDefs::GetFieldList(std::string_view prefix, std::string_view marker,
+                               const std::vector<std::string>& Fields) const {
   SqlLines lines;
   std::string buffer = "  (";
   for (std::size_t i = 0; i < Fields.size(); ++i) {
@@ -70,8 +70,8 @@ SqlLines TSQLDefs::GetFieldList(std::string_view prefix, std::string_view marker
   return lines;
 }
 
-SqlLines TSQLDefs::GetUpdateSQL_Delete(std::string_view TableName,
-                                       const std::vector<std::string>& Indexes) const {
+SqlLines SqlDefs::GetUpdateSQL_Delete(std::string_view TableName,
+                                      const std::vector<std::string>& Indexes) const {
   if (Blank(TableName) || Indexes.empty()) return {};
   SqlLines lines{"DELETE FROM " + std::string(TableName)};
   const SqlLines where = GetWhereIndexes(TableName, Indexes);
@@ -79,9 +79,9 @@ SqlLines TSQLDefs::GetUpdateSQL_Delete(std::string_view TableName,
   return lines;
 }
 
-SqlLines TSQLDefs::GetUpdateSQL_Insert(std::string_view TableName,
-                                       const std::vector<std::string>& Fields,
-                                       const std::vector<std::string>& /*Indexes*/) const {
+SqlLines SqlDefs::GetUpdateSQL_Insert(std::string_view TableName,
+                                      const std::vector<std::string>& Fields,
+                                      const std::vector<std::string>& /*Indexes*/) const {
   if (Blank(TableName)) return {};
   SqlLines lines{"INSERT INTO " + std::string(TableName)};
   const SqlLines columns = GetFieldList(std::string(TableName) + ".", "", Fields);
@@ -92,9 +92,9 @@ SqlLines TSQLDefs::GetUpdateSQL_Insert(std::string_view TableName,
   return lines;
 }
 
-SqlLines TSQLDefs::GetUpdateSQL_Modify(std::string_view TableName,
-                                       const std::vector<std::string>& Fields,
-                                       const std::vector<std::string>& Indexes) const {
+SqlLines SqlDefs::GetUpdateSQL_Modify(std::string_view TableName,
+                                      const std::vector<std::string>& Fields,
+                                      const std::vector<std::string>& Indexes) const {
   if (Blank(TableName) || Fields.empty() || Indexes.empty()) return {};
   SqlLines lines{"UPDATE " + std::string(TableName) + " SET"};
   for (std::size_t i = 0; i < Fields.size(); ++i) {
@@ -105,8 +105,8 @@ SqlLines TSQLDefs::GetUpdateSQL_Modify(std::string_view TableName,
   return lines;
 }
 
-SqlLines TSQLDefs::GetUpdateSQL_Refresh(std::string_view TableName,
-                                        const std::vector<std::string>& AutoInc) const {
+SqlLines SqlDefs::GetUpdateSQL_Refresh(std::string_view TableName,
+                                       const std::vector<std::string>& AutoInc) const {
   if (Blank(TableName) || AutoInc.empty()) return {};
   const std::string table(TableName);
   const std::string& field = AutoInc.front();
@@ -119,7 +119,7 @@ SqlLines TSQLDefs::GetUpdateSQL_Refresh(std::string_view TableName,
 bool CreateSQL(SqlQuery& query, const std::vector<std::string>& fields,
                const std::vector<std::string>& indexes, const std::vector<std::string>& autoInc,
                const std::vector<std::string>& ordem, std::string_view where) {
-  const TSQLDefs defs;
+  const SqlDefs defs;
   std::optional<SqlLines> select = defs.Get_Select(query.name, fields, indexes, ordem, where, "");
   if (!select) return false;
   query.sql = std::move(*select);

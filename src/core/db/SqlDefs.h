@@ -29,7 +29,7 @@ struct SqlQuery {
 // to it. Parameters are named after their column with a leading colon; the previous value of
 // a key column is "OLD_" and the column name. A statement that would reach every row (a
 // delete or modify without key fields) is never written: those give no lines.
-class TSQLDefs {
+class SqlDefs {
  public:
   // No lines at all when the table name is blank. An empty field list stands for all columns
   // ("*").

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "dbupdate/BackupDump.h"
 #include "dbupdate/BackupFiles.h"
 #include "platform/TempFileBeside.h"
@@ -42,17 +42,17 @@ void CopiaArquivos(session::RunContext& context, const std::string& pasta) {
 
 }  // namespace
 
-DumpSource Dados(config::TConexao& conexao, const std::string& AConexao) {
-  return {conexao.Servidor(AConexao), conexao.Porta(AConexao), conexao.Usuario(AConexao),
-          conexao.Senha(AConexao), conexao.BancoDados(AConexao)};
+DumpSource Dados(config::Profiles& profiles, const std::string& conexao) {
+  return {profiles.Servidor(conexao), profiles.Porta(conexao), profiles.Usuario(conexao),
+          profiles.Senha(conexao), profiles.BancoDados(conexao)};
 }
 
-DumpSource Controle(config::TConexao& conexao, const std::string& AConexao) {
-  return {conexao.ControleServidor(AConexao), conexao.ControlePorta(AConexao),
-          conexao.Usuario(AConexao), conexao.Senha(AConexao), conexao.ControleBancoDados(AConexao)};
+DumpSource Controle(config::Profiles& profiles, const std::string& conexao) {
+  return {profiles.ControleServidor(conexao), profiles.ControlePorta(conexao),
+          profiles.Usuario(conexao), profiles.Senha(conexao), profiles.ControleBancoDados(conexao)};
 }
 
-bool Backup(session::RunContext& context, const std::string& AConexao,
+bool Backup(session::RunContext& context, const std::string& conexao,
             const platform::Clock& clock) {
   platform::FileSystem& files = context.Files();
   const std::string ferramenta = FindDumpTool(files, context.PathSistema());
@@ -60,9 +60,9 @@ bool Backup(session::RunContext& context, const std::string& AConexao,
     context.Ui().Warning("MySQL Dump não encontrado na pasta do atualizador.");
     return false;
   }
-  config::TCustomConfig* config = context.Session().Config();
+  config::Config* config = context.Session().Config();
   if (!config) throw std::logic_error("Backup sem configuração carregada");
-  config::TConexao& conexao = config->Conexao();
+  config::Profiles& profiles = config->Conexao();
   const std::string& sistema = context.PathSistema();
   const std::string raiz = BackupRoot(sistema, config->Sistema().PathBackup());
   const std::string pasta = BackupFolder(raiz, clock.Now());
@@ -74,10 +74,10 @@ bool Backup(session::RunContext& context, const std::string& AConexao,
   const platform::ScopedRemoval dumpControle(files, sistema + kDumpControle);
 
   bool dados = pastaCriada && RunDump(files, context.Processes(), ferramenta,
-                                      Dados(conexao, AConexao), dumpDados.Path());
+                                      Dados(profiles, conexao), dumpDados.Path());
   if (dados) context.SetPercentParcial(kPassoDados);
   bool controle = pastaCriada && RunDump(files, context.Processes(), ferramenta,
-                                         Controle(conexao, AConexao), dumpControle.Path());
+                                         Controle(profiles, conexao), dumpControle.Path());
   if (controle) {
     Avanca(context, kPassoControle);
     ScrambleDump(files, dumpControle.Path());

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "dbupdate/BackupDump.h"
 #include "platform/Clock.h"
 #include "session/RunContext.h"
@@ -10,10 +10,10 @@
 namespace dbupdate {
 
 // Where the profile's data database is dumped from and restored to.
-DumpSource Dados(config::TConexao& conexao, const std::string& AConexao);
+DumpSource Dados(config::Profiles& profiles, const std::string& conexao);
 // The same for its control database: unlike the control connection, the dump and the restore
 // take the control database's own server and port keys.
-DumpSource Controle(config::TConexao& conexao, const std::string& AConexao);
+DumpSource Controle(config::Profiles& profiles, const std::string& conexao);
 
 // Before the database update: dumps the profile's data database ("shop.sql") and its control
 // database ("controle.sql", scrambled line by line with Cripto) and copies the installation
@@ -23,7 +23,7 @@ DumpSource Controle(config::TConexao& conexao, const std::string& AConexao);
 // the dump tool a warning box says so and nothing else is done. A file that cannot be read or
 // written while scrambling, or a password file that cannot be made, raises std::runtime_error
 // naming it; no dump stays in the installation folder then.
-bool Backup(session::RunContext& context, const std::string& AConexao,
+bool Backup(session::RunContext& context, const std::string& conexao,
             const platform::Clock& clock = platform::Clock::Default());
 
 }  // namespace dbupdate

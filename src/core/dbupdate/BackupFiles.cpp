@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
 #include "platform/SystemPaths.h"
 #include "platform/TempFileBeside.h"
 #include "text/Text.h"

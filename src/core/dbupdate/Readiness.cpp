@@ -1,6 +1,6 @@
 #include "dbupdate/Readiness.h"
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 
 #include <stdexcept>
 
@@ -28,10 +28,10 @@ std::string GetIPLocal() {
 }
 
 bool CheckDatabase(session::RunContext& context, const std::string& conexao, bool createDatabase) {
-  config::TCustomConfig* config = context.Session().Config();
-  const db::ConnectionSettings profile = ProfileSettings(config, conexao, TServerType::stDados);
+  config::Config* config = context.Session().Config();
+  const db::ConnectionSettings profile = ProfileSettings(config, conexao, ServerType::Dados);
   const std::string dados = profile.database;
-  const std::string controle = ProfileSettings(config, conexao, TServerType::stControle).database;
+  const std::string controle = ProfileSettings(config, conexao, ServerType::Controle).database;
 
   db::ConnectionSettings settings = profile;
   settings.database = "INFORMATION_SCHEMA";
@@ -68,9 +68,9 @@ bool LeVersaoBanco(session::RunContext& context, DatabaseConnections& connection
                    const std::string& conexao, std::string& registro, std::string& versao) {
   registro.clear();
   versao.clear();
-  if (!connections.ConnectTo(conexao, TServerType::stDados)) return false;
-  const ScopedDisconnect disconnect(connections, TServerType::stDados);
-  db::Connection& dados = *connections.Get(TServerType::stDados);
+  if (!connections.ConnectTo(conexao, ServerType::Dados)) return false;
+  const ScopedDisconnect disconnect(connections, ServerType::Dados);
+  db::Connection& dados = *connections.Get(ServerType::Dados);
   db::ResultSet registroRows;
   db::ResultSet versaoRows;
   if (!dados.Query("select * from tbl_registro", registroRows) ||
@@ -104,9 +104,9 @@ std::vector<std::string> EstacoesConectadas(const db::ResultSet& processList,
 
 bool ConexoesAtivas(session::RunContext& context, DatabaseConnections& connections,
                     const std::string& conexao) {
-  if (!connections.ConnectTo(conexao, TServerType::stDados)) return false;
-  const ScopedDisconnect disconnect(connections, TServerType::stDados);
-  db::Connection& dados = *connections.Get(TServerType::stDados);
+  if (!connections.ConnectTo(conexao, ServerType::Dados)) return false;
+  const ScopedDisconnect disconnect(connections, ServerType::Dados);
+  db::Connection& dados = *connections.Get(ServerType::Dados);
   db::ResultSet processList;
   if (!dados.Query("show full processlist", processList)) {
     throw std::runtime_error(dados.LastError());

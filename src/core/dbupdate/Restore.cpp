@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
 #include "dbupdate/Backup.h"
 #include "dbupdate/BackupDump.h"
 #include "dbupdate/BackupFiles.h"
@@ -112,7 +112,7 @@ std::optional<std::string> UnscrambleDump(std::string_view scrambled) {
   return clear;
 }
 
-bool Restore(session::RunContext& context, const std::string& AConexao, const std::string& folder) {
+bool Restore(session::RunContext& context, const std::string& conexao, const std::string& folder) {
   platform::FileSystem& files = context.Files();
   const std::string pasta = platform::WithTrailingSeparator(folder);
   const std::string data = BackupDate(pasta);
@@ -121,12 +121,12 @@ bool Restore(session::RunContext& context, const std::string& AConexao, const st
                                " não é um backup do atualizador (o nome deve ser a data e a "
                                "hora, AAAAMMDDhhmm).");
   }
-  config::TCustomConfig* config = context.Session().Config();
+  config::Config* config = context.Session().Config();
   if (!config) throw std::logic_error("Restauração sem configuração carregada");
-  if (!config->Sistema().FindConnection(AConexao)) {
-    return Recusa(context, "A conexão \"" + AConexao + "\" não existe.");
+  if (!config->Sistema().FindConnection(conexao)) {
+    return Recusa(context, "A conexão \"" + conexao + "\" não existe.");
   }
-  config::TConexao& conexao = config->Conexao();
+  config::Profiles& profiles = config->Conexao();
 
   // Every dump is checked whole before any database is touched.
   std::vector<Base> bases;
@@ -137,7 +137,7 @@ bool Restore(session::RunContext& context, const std::string& AConexao, const st
                                  "mysqldump).");
     }
     bases.push_back(
-        {kDumpDados, "dados", Dados(conexao, AConexao), DumpInput::File(pasta + kDumpDados)});
+        {kDumpDados, "dados", Dados(profiles, conexao), DumpInput::File(pasta + kDumpDados)});
   }
   if (files.Stat(pasta + kDumpControle).exists) {
     std::error_code error;
@@ -153,7 +153,7 @@ bool Restore(session::RunContext& context, const std::string& AConexao, const st
                                  "\" do backup está incompleto ou não foi gravado pelo "
                                  "atualizador.");
     }
-    bases.push_back({kDumpControle, "controle", Controle(conexao, AConexao),
+    bases.push_back({kDumpControle, "controle", Controle(profiles, conexao),
                      DumpInput::Text(std::move(*clear))});
   }
   if (bases.empty()) {
@@ -168,7 +168,7 @@ bool Restore(session::RunContext& context, const std::string& AConexao, const st
     return false;
   }
   if (!context.Ui().Confirm("Restaurar o backup de " + data + "?\r\nO conteúdo atual das bases " +
-                            Names(bases) + " da conexão \"" + AConexao +
+                            Names(bases) + " da conexão \"" + conexao +
                             "\" será substituído pelo do backup.")) {
     context.Status("Restauração cancelada.");
     return false;

@@ -24,6 +24,6 @@ std::optional<std::string> UnscrambleDump(std::string_view scrambled);
 // databases and the backup's date; otherwise a line or box says why and nothing is touched.
 // A database is emptied before its dump is loaded, so it holds exactly what it held then.
 // True when everything was restored; a step that fails ends the restore with a line naming it.
-bool Restore(session::RunContext& context, const std::string& AConexao, const std::string& folder);
+bool Restore(session::RunContext& context, const std::string& conexao, const std::string& folder);
 
 }  // namespace dbupdate

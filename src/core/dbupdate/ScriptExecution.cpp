@@ -4,7 +4,7 @@
 
 #include "api/JsonReply.h"
 #include "db/ScriptProcessor.h"
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 #include "text/Base64.h"
 #include "text/Text.h"
 
@@ -44,7 +44,7 @@ std::string ReplaceDatabasePlaceholder(const std::string& script, const std::str
 }
 
 void ScriptExecution::ProcessorBeforeExecute(std::size_t index, std::size_t count) {
-  if (context_.FPercentLocal && index > 0 && count >= 2) {
+  if (context_.percentLocal && index > 0 && count >= 2) {
     context_.SetPercentParcial(static_cast<int>(index * 100 / (count - 1)));
   }
   context_.Ui().ProcessEvents();
@@ -80,8 +80,8 @@ bool ScriptExecution::Run(db::Connection& connection, const std::string& script,
 }
 
 bool ScriptExecution::ExecuteScript(const std::string& conexao, const std::string& script,
-                                    TServerType serverType, bool percentLocal) {
-  context_.FPercentLocal = percentLocal;
+                                    ServerType serverType, bool percentLocal) {
+  context_.percentLocal = percentLocal;
   if (!connections_.ConnectTo(conexao, serverType)) return false;
   const ScopedDisconnect disconnect(connections_, serverType);
   db::Connection& connection = *connections_.Get(serverType);
@@ -93,7 +93,7 @@ bool ScriptExecution::ExecuteScript(const std::string& conexao, const std::strin
 }
 
 bool ScriptExecution::ExecuteScriptJson(const std::string& conexao, const nlohmann::json& JsonArray,
-                                        TServerType serverType, bool base64) {
+                                        ServerType serverType, bool base64) {
   if (!JsonArray.is_array() || JsonArray.empty()) return false;
   if (!connections_.ConnectTo(conexao, serverType)) return false;
   const ScopedDisconnect disconnect(connections_, serverType);

@@ -17,13 +17,13 @@ class ScriptExecution {
 
   // True when the script was not empty and ran to its end (refused statements are skipped).
   // With percentLocal the partial bar follows the statements.
-  bool ExecuteScript(const std::string& conexao, const std::string& script, TServerType serverType,
+  bool ExecuteScript(const std::string& conexao, const std::string& script, ServerType serverType,
                      bool percentLocal);
 
   // Runs the "comando" texts of a JSON array joined one per line. An item without "comando"
   // raises api::ReplyError.
   bool ExecuteScriptJson(const std::string& conexao, const nlohmann::json& JsonArray,
-                         TServerType serverType, bool base64);
+                         ServerType serverType, bool base64);
 
  private:
   // Runs a script on the open connection; false, with the three error lines, when the run

@@ -8,9 +8,9 @@ std::string UpdateLockName(const std::string& database) {
   return ("atualizador." + database).substr(0, 64);
 }
 
-bool UpdateLock::Take(const std::string& AConexao) {
+bool UpdateLock::Take(const std::string& conexao) {
   const db::ConnectionSettings settings =
-      ProfileSettings(context_.Session().Config(), AConexao, TServerType::stDados);
+      ProfileSettings(context_.Session().Config(), conexao, ServerType::Dados);
   if (!connection_.Connect(settings)) {
     context_.Status("Erro ao conectar ao servidor de dados: " + connection_.LastError());
     return false;

@@ -19,7 +19,7 @@ class UpdateLock {
 
   // True when this run now holds the lock of the profile's data database. Otherwise the
   // reason is a status line: the holder's host, or the connection or server failure.
-  bool Take(const std::string& AConexao);
+  bool Take(const std::string& conexao);
 
  private:
   // The host of the connection that holds the lock, without its port; empty when unknown.

@@ -44,8 +44,8 @@ std::vector<std::string> DefinitionTableNames() {
   return names;
 }
 
-bool VersionUpdate::RunOnDados(const std::string& AConexao, const std::string& script) {
-  return scripts_.ExecuteScript(AConexao, script, TServerType::stDados, false);
+bool VersionUpdate::RunOnDados(const std::string& conexao, const std::string& script) {
+  return scripts_.ExecuteScript(conexao, script, ServerType::Dados, false);
 }
 
 bool VersionUpdate::FailedStep() {
@@ -55,26 +55,26 @@ bool VersionUpdate::FailedStep() {
   return false;
 }
 
-bool VersionUpdate::AtualizaBancoDadosApi(const std::string& AConexao, const std::string& ARegistro,
-                                          const std::string& AVersaoDB,
-                                          const std::string& AVersaoDisponivel) {
+bool VersionUpdate::AtualizaBancoDadosApi(const std::string& conexao, const std::string& registro,
+                                          const std::string& versaoDB,
+                                          const std::string& versaoDisponivel) {
   // Held until the update ends, so a second station stops before it changes anything.
   UpdateLock lock(context_);
-  if (!lock.Take(AConexao)) return false;
-  if (!context_.switches.FIgnorarUsuario && ConexoesAtivas(context_, connections_, AConexao)) {
+  if (!lock.Take(conexao)) return false;
+  if (!context_.switches.ignoreOtherStations && ConexoesAtivas(context_, connections_, conexao)) {
     context_.Status("Feche todos os programas conectados ao servidor");
     context_.Status("antes de continuar a atualização.");
     return false;
   }
-  if (context_.switches.FIgnorarBackup) {
+  if (context_.switches.ignoreBackup) {
     context_.Status("IGNORANDO O BACKUP ANTES DE ATUALIZAR O BANCO DE DADOS");
-  } else if (!Backup(context_, AConexao)) {
+  } else if (!Backup(context_, conexao)) {
     context_.Status("Erro ao efetuar backup.");
     context_.Status("Atualização do banco de dados encerrada.");
     context_.Status("Entre em contato com o suporte.");
     return false;
   }
-  if (AVersaoDisponivel.empty()) {
+  if (versaoDisponivel.empty()) {
     context_.Status("Não há atualização disponível no servidor de atualizações");
     context_.Status("Entre em contato com o suporte");
     return false;
@@ -82,72 +82,72 @@ bool VersionUpdate::AtualizaBancoDadosApi(const std::string& AConexao, const std
   context_.Status("");
   context_.Status("Atualizando estrutura do banco de dados...");
 
-  std::string registro = ARegistro;
-  std::string versao = AVersaoDB;
-  if (!RunPasses(AConexao, AVersaoDisponivel, registro, versao)) return false;
+  std::string reached = registro;
+  std::string versao = versaoDB;
+  if (!RunPasses(conexao, versaoDisponivel, reached, versao)) return false;
 
   for (const char* line : {"Atualizando personalização... AGUARDE...", ".", ".", ".", "."}) {
     context_.Status(line);
   }
-  context_.FPercentLocal = true;
-  if (!RunDefinitions(AConexao, registro, versao)) return false;
+  context_.percentLocal = true;
+  if (!RunDefinitions(conexao, reached, versao)) return false;
 
   context_.Status(".");
   context_.Status(".");
   context_.Status("Atualização da personalização da versão " + versao + " concluída");
-  const bool done = RunOnDados(AConexao, "UPDATE tbl_versao SET atualizar = 0");
+  const bool done = RunOnDados(conexao, "UPDATE tbl_versao SET atualizar = 0");
   context_.Status(".");
   context_.Status(".");
   return done;
 }
 
-bool VersionUpdate::RunPasses(const std::string& AConexao, const std::string& AVersaoDisponivel,
+bool VersionUpdate::RunPasses(const std::string& conexao, const std::string& versaoDisponivel,
                               std::string& registro, std::string& versao) {
   std::string proxima = api_.nextVersao(versao);
   bool goOn = true;
-  if (context_.switches.FPersonalizacao) {
+  if (context_.switches.personalizationOnly) {
     context_.Status("Atualizando somente a personalização do sistema");
-    LeVersaoBanco(context_, connections_, AConexao, registro, versao);
+    LeVersaoBanco(context_, connections_, conexao, registro, versao);
     goOn = false;
   }
   while (goOn) {
     try {
-      goOn = session::VersaoMenor(proxima, AVersaoDisponivel);
+      goOn = session::VersaoMenor(proxima, versaoDisponivel);
     } catch (const session::VersionConversionError&) {
       // The server named no usable next version: the update cannot tell where it stands.
       return FailedStep();
     }
-    RunOnDados(AConexao, "UPDATE tbl_versao SET atualizar = 1");
+    RunOnDados(conexao, "UPDATE tbl_versao SET atualizar = 1");
     if (proxima == "1.2.7.0") {
-      scripts_.ExecuteScript(AConexao, kCharacterSetChange, TServerType::stControle, false);
-      scripts_.ExecuteScript(AConexao, kCharacterSetChange, TServerType::stDados, false);
+      scripts_.ExecuteScript(conexao, kCharacterSetChange, ServerType::Controle, false);
+      scripts_.ExecuteScript(conexao, kCharacterSetChange, ServerType::Dados, false);
     }
     context_.Status(" ");
     context_.Status(" ");
     context_.Status("ATUALIZANDO ESTRUTURA DO BANCO DE DADOS PARA A VERSÃO " + proxima);
-    RunOnDados(AConexao, "FLUSH TABLES WITH READ LOCK");
-    RunOnDados(AConexao, "SET FOREIGN_KEY_CHECKS = 0");
+    RunOnDados(conexao, "FLUSH TABLES WITH READ LOCK");
+    RunOnDados(conexao, "SET FOREIGN_KEY_CHECKS = 0");
     try {
       context_.Status("EXECUTANDO COMANDOS INICIAIS... AGUARDE...");
       context_.SetPercentParcial(0);
-      scripts_.ExecuteScript(AConexao, api_.scriptInicial(proxima), TServerType::stDados, true);
+      scripts_.ExecuteScript(conexao, api_.scriptInicial(proxima), ServerType::Dados, true);
       // A stopped pass keeps atualizar = 1, so the next run completes it.
       if (context_.Stop().Requested()) return false;
       context_.Status("EXECUTANDO ATUALIZACAO TABELAS... AGUARDE...");
       context_.SetPercentParcial(0);
-      scripts_.ExecuteScriptJson(AConexao, api_.scriptList(proxima), TServerType::stDados, false);
+      scripts_.ExecuteScriptJson(conexao, api_.scriptList(proxima), ServerType::Dados, false);
       if (context_.Stop().Requested()) return false;
       context_.Status("EXECUTANDO COMANDOS FINAIS... AGUARDE...");
       context_.SetPercentParcial(0);
-      scripts_.ExecuteScript(AConexao, api_.scriptFinal(proxima), TServerType::stDados, true);
+      scripts_.ExecuteScript(conexao, api_.scriptFinal(proxima), ServerType::Dados, true);
       if (context_.Stop().Requested()) return false;
     } catch (const api::ReplyError&) {
       return FailedStep();
     }
-    RunOnDados(AConexao, "UNLOCK TABLES");
-    RunOnDados(AConexao, "SET FOREIGN_KEY_CHECKS = 1");
+    RunOnDados(conexao, "UNLOCK TABLES");
+    RunOnDados(conexao, "SET FOREIGN_KEY_CHECKS = 1");
     const std::string antes = versao;
-    LeVersaoBanco(context_, connections_, AConexao, registro, versao);
+    LeVersaoBanco(context_, connections_, conexao, registro, versao);
     if (goOn && (versao.empty() || versao == antes)) {
       // Another pass would start from an unknown or the same version and repeat for ever.
       context_.Status(versao.empty() ? "Não foi possível ler a versão do banco de dados após a "
@@ -164,7 +164,7 @@ bool VersionUpdate::RunPasses(const std::string& AConexao, const std::string& AV
   return true;
 }
 
-bool VersionUpdate::RunDefinitions(const std::string& AConexao, const std::string& registro,
+bool VersionUpdate::RunDefinitions(const std::string& conexao, const std::string& registro,
                                    const std::string& versao) {
   bool goOn = true;
   for (const DefinitionTable& table : kDefinitionTables) {
@@ -187,7 +187,7 @@ bool VersionUpdate::RunDefinitions(const std::string& AConexao, const std::strin
       }
       context_.Status("Atualizando " + std::to_string(accumulated.size()) + table.countSuffix);
       if (!accumulated.empty()) {
-        goOn = scripts_.ExecuteScriptJson(AConexao, accumulated, TServerType::stControle, false);
+        goOn = scripts_.ExecuteScriptJson(conexao, accumulated, ServerType::Controle, false);
       }
     } catch (const api::ReplyError&) {
       return FailedStep();

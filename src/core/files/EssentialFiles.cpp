@@ -52,7 +52,7 @@ void Register(session::RunContext& context, const std::string& path) {
 
 }  // namespace
 
-bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api) {
+bool CheckEssentialFiles(session::RunContext& context, api::UpdateServerClient& api) {
   bool result = false;
   const auto list = api.List(platform::MachineIs64Bit() ? "64" : "32");
   if (api.LastCode() != 200 || !list) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "session/RunContext.h"
 
 namespace files {
@@ -10,7 +10,7 @@ namespace files {
 // last entry handled (false for an empty list); a failed list or a refused download ends the
 // check at once. With a schema box ticked, the signature and XML libraries are then handed to
 // the system. An entry without "name", or without "file_size" for a file that exists, raises.
-bool CheckEssentialFiles(session::RunContext& context, api::TApiQuorvel& api);
+bool CheckEssentialFiles(session::RunContext& context, api::UpdateServerClient& api);
 
 // Copies the signature and XML libraries into the system's component folder and registers
 // them where the system can; always true.

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "session/RunContext.h"
 
 namespace files {
 
-// Downloads the package ARemoto into the installation folder as AArquivo and unpacks it into
-// ADestino. The package streams into a partial file that takes AArquivo's place only once it is
+// Downloads the package remoto into the installation folder as arquivo and unpacks it into
+// destino. The package streams into a partial file that takes arquivo's place only once it is
 // whole, so a failed or empty download leaves an older package file untouched; a transfer cut
 // by the network goes on where it broke off (see ResumableDownload).
-bool BaixaPacote(session::RunContext& context, api::TApiQuorvel& api, const std::string& ARemoto,
-                 const std::string& AArquivo, const std::string& ADestino);
+bool BaixaPacote(session::RunContext& context, api::UpdateServerClient& api,
+                 const std::string& remoto, const std::string& arquivo, const std::string& destino);
 
 }  // namespace files

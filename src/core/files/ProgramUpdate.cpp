@@ -10,7 +10,7 @@ namespace files {
 namespace {
 
 // Installs one program package of a version; true when the program file is there afterwards.
-bool InstallProgram(session::RunContext& context, api::TApiQuorvel& api, std::string versao,
+bool InstallProgram(session::RunContext& context, api::UpdateServerClient& api, std::string versao,
                     const char* announcement, const std::string& package,
                     const std::string& program) {
   if (text::Trim(versao).empty()) versao = api.maxVersao();
@@ -22,8 +22,9 @@ bool InstallProgram(session::RunContext& context, api::TApiQuorvel& api, std::st
   return context.Files().Stat(context.PathSistema() + program).exists;
 }
 
-bool InstallSchemas(session::RunContext& context, api::TApiQuorvel& api, const char* announcement,
-                    const std::string& package, const std::string& folder) {
+bool InstallSchemas(session::RunContext& context, api::UpdateServerClient& api,
+                    const char* announcement, const std::string& package,
+                    const std::string& folder) {
   context.Status(announcement);
   return BaixaPacote(context, api, "schemas/" + package, package, context.PathSistema() + folder);
 }
@@ -41,8 +42,8 @@ void CriaAtalho(platform::FileSystem& files, const std::string& nome, const std:
   platform::WriteLauncher(path, nome, arquivo);
 }
 
-bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api, const std::string&,
-                      std::string versao) {
+bool AtualizaPrograma(session::RunContext& context, api::UpdateServerClient& api,
+                      const std::string&, std::string versao) {
   const bool installed =
       InstallProgram(context, api, std::move(versao), "Baixando o programa Quorvel...",
                      "Quorvel.zip", "Quorvel.exe");
@@ -55,22 +56,22 @@ bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api, const
   return installed;
 }
 
-bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string versao) {
+bool AtualizaPDV(session::RunContext& context, api::UpdateServerClient& api, std::string versao) {
   const bool installed = InstallProgram(context, api, std::move(versao), "Baixando o Caixa...",
                                         "Caixa.zip", "Caixa.exe");
   if (installed) CriaAtalho(context.Files(), "Velmora PDV", context.PathSistema() + "Caixa.exe", 0);
   return installed;
 }
 
-bool AtualizaSchemasNFe(session::RunContext& context, api::TApiQuorvel& api) {
+bool AtualizaSchemasNFe(session::RunContext& context, api::UpdateServerClient& api) {
   return InstallSchemas(context, api, "Baixando arquivos NFe...", "nfe.zip", "nfe/schemas");
 }
 
-bool AtualizaSchemasNFSe(session::RunContext& context, api::TApiQuorvel& api) {
+bool AtualizaSchemasNFSe(session::RunContext& context, api::UpdateServerClient& api) {
   return InstallSchemas(context, api, "Baixando arquivos NFSe...", "nfse.zip", "nfse/schemas");
 }
 
-bool AtualizaLogoNFSe(session::RunContext& context, api::TApiQuorvel& api) {
+bool AtualizaLogoNFSe(session::RunContext& context, api::UpdateServerClient& api) {
   return InstallSchemas(context, api, "Baixando arquivos de Logo da NFSe...", "logo.zip",
                         "nfse/logo");
 }

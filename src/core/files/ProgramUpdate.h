@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "platform/FileSystem.h"
 #include "session/RunContext.h"
 
@@ -11,11 +11,11 @@ namespace files {
 // Installs the ERP program's build of versao (the server's newest when blank) over the
 // installation folder; true when "Quorvel.exe" is there afterwards. Makes the desktop
 // launchers of the program and of the updater when missing.
-bool AtualizaPrograma(session::RunContext& context, api::TApiQuorvel& api,
+bool AtualizaPrograma(session::RunContext& context, api::UpdateServerClient& api,
                       const std::string& conexao, std::string versao);
 
 // The same for the point-of-sale program "Caixa.exe".
-bool AtualizaPDV(session::RunContext& context, api::TApiQuorvel& api, std::string versao);
+bool AtualizaPDV(session::RunContext& context, api::UpdateServerClient& api, std::string versao);
 
 // A launcher named nome for the program arquivo on the desktop (local 0) or among the
 // programs started at log-in (1); an existing launcher of that name is left as it is.
@@ -23,8 +23,8 @@ void CriaAtalho(platform::FileSystem& files, const std::string& nome, const std:
                 int local);
 
 // The NFe and NFSe schema folders and the NFSe logo.
-bool AtualizaSchemasNFe(session::RunContext& context, api::TApiQuorvel& api);
-bool AtualizaSchemasNFSe(session::RunContext& context, api::TApiQuorvel& api);
-bool AtualizaLogoNFSe(session::RunContext& context, api::TApiQuorvel& api);
+bool AtualizaSchemasNFe(session::RunContext& context, api::UpdateServerClient& api);
+bool AtualizaSchemasNFSe(session::RunContext& context, api::UpdateServerClient& api);
+bool AtualizaLogoNFSe(session::RunContext& context, api::UpdateServerClient& api);
 
 }  // namespace files

@@ -19,10 +19,10 @@ ResumableDownload::ResumableDownload(session::RunContext& context, std::string t
                                      std::string label)
     : context_(context), target_(std::move(target)), label_(std::move(label)) {}
 
-FetchResult ResumableDownload::Fetch(api::TApiQuorvel& api, const std::string& AFile) {
-  return Run(api.FidHTTP(), AFile,
-             [&api, &AFile](const api::ResumeFrom* resume, api::BodySink& sink) {
-               return api.Download(AFile, sink, resume);
+FetchResult ResumableDownload::Fetch(api::UpdateServerClient& api, const std::string& file) {
+  return Run(api.FidHTTP(), file,
+             [&api, &file](const api::ResumeFrom* resume, api::BodySink& sink) {
+               return api.Download(file, sink, resume);
              });
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "api/ApiQuorvel.h"
 #include "api/HttpSession.h"
+#include "api/UpdateServerClient.h"
 #include "files/PartialDownload.h"
 #include "session/RunContext.h"
 
@@ -31,8 +31,8 @@ class ResumableDownload {
   // target: the installation file the body becomes; label names it in the status lines.
   ResumableDownload(session::RunContext& context, std::string target, std::string label);
 
-  // The file AFile of the update server.
-  FetchResult Fetch(api::TApiQuorvel& api, const std::string& AFile);
+  // The file file of the update server.
+  FetchResult Fetch(api::UpdateServerClient& api, const std::string& file);
   // A plain address.
   FetchResult Fetch(api::HttpSession& http, const std::string& url);
 

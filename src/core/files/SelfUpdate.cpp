@@ -182,7 +182,7 @@ void DirectReplacement::Replace(session::RunContext& context) {
   }
 }
 
-void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
+void CheckAtualizacao(session::RunContext& context, api::UpdateServerClient& api,
                       UpdaterReplacement& replacement) {
   const std::string servidor = api.VersaoAtualizador();
   if (api.LastCode() != 200) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 #include "session/RunContext.h"
 
 namespace files {
@@ -58,7 +58,7 @@ std::string SwapScript(const std::string& exe, const std::string& dir, long pid)
 // checked (a program for this machine that tells the announced version when run with
 // "--version", else it is removed with the line "Atualizador baixado recusado: ...") and
 // handed to the replacement.
-void CheckAtualizacao(session::RunContext& context, api::TApiQuorvel& api,
+void CheckAtualizacao(session::RunContext& context, api::UpdateServerClient& api,
                       UpdaterReplacement& replacement);
 
 }  // namespace files

@@ -12,7 +12,7 @@ RunContext::RunContext(session::Session& session, UiPort& ui, std::string pathSi
       ui_(ui),
       processes_(processes),
       windows_(windows),
-      FPathSistema(platform::WithTrailingSeparator(std::move(pathSistema))) {}
+      pathSistema_(platform::WithTrailingSeparator(std::move(pathSistema))) {}
 
 void RunContext::Status(std::string_view text) {
   if (text::SameText(text, "{C}")) {
@@ -26,7 +26,7 @@ void RunContext::Status(std::string_view text) {
 }
 
 void RunContext::SetPercentParcial(int value) {
-  FPercentParcial = value;
+  percentParcial_ = value;
   ui_.ShowPercent(value);
   ui_.ProcessEvents();
 }

@@ -41,26 +41,26 @@ class RunContext {
   StopSignal& Stop() { return stop_; }
 
   // Installation folder, always ending with "/".
-  const std::string& PathSistema() const { return FPathSistema; }
+  const std::string& PathSistema() const { return pathSistema_; }
 
   // Appends a status line and hands it to the update log; "{C}" (any case) clears the list.
   void Status(std::string_view text);
 
-  int PercentParcial() const { return FPercentParcial; }
+  int PercentParcial() const { return percentParcial_; }
   void SetPercentParcial(int value);
 
   Switches switches;
   UpdateChoices choices;
   // Whether the running script reports progress per statement.
-  bool FPercentLocal = false;
+  bool percentLocal = false;
 
  private:
   session::Session& session_;
   UiPort& ui_;
   const platform::ProcessRunner& processes_;
   const platform::WindowFinder& windows_;
-  std::string FPathSistema;
-  int FPercentParcial = 0;
+  std::string pathSistema_;
+  int percentParcial_ = 0;
   StopSignal stop_;
 };
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "api/ApiQuorvel.h"
-#include "config/CustomConfig.h"
+#include "api/UpdateServerClient.h"
+#include "config/Config.h"
 #include "db/ConnectionDM.h"
 #include "session/UiPort.h"
 
@@ -47,13 +47,13 @@ Session::~Session() {
   }
 }
 
-bool Session::InitConfig(const std::string& APath, bool ADlgFileExists, UiPort& ui) {
-  log_.RegistrarLog("TCustomConfig", "Inicializar configuração: Init_Config: " + APath,
-                    logging::TLogType::ltInfo, false);
-  if (!config_) config_ = std::make_unique<config::TCustomConfig>(files_, APath);
+bool Session::InitConfig(const std::string& path, bool dlgFileExists, UiPort& ui) {
+  log_.RegistrarLog("TCustomConfig", "Inicializar configuração: Init_Config: " + path,
+                    logging::LogType::Info, false);
+  if (!config_) config_ = std::make_unique<config::Config>(files_, path);
   if (!config_->IsActive()) {
     config_.reset();
-    if (ADlgFileExists) ui.Error(config::kConfigFileMissing);
+    if (dlgFileExists) ui.Error(config::kConfigFileMissing);
     return false;
   }
   config_->Usuario().SetDataQuery(
@@ -74,29 +74,29 @@ std::optional<std::string> Session::DataValue(std::string_view sql, int codigo) 
   return result.Rows().front().front();
 }
 
-void Session::SetApiQuorvel(std::unique_ptr<api::TApiQuorvel> client) {
+void Session::SetApiQuorvel(std::unique_ptr<api::UpdateServerClient> client) {
   api_ = std::move(client);
 }
 
 bool Session::ConnectionActive() {
-  log_.RegistrarLog(kConnectionLogOrigin, "Connection GetActive", logging::TLogType::ltInfo, false);
+  log_.RegistrarLog(kConnectionLogOrigin, "Connection GetActive", logging::LogType::Info, false);
   return connectionDM_ != nullptr;
 }
 
-void Session::SetConnectionActive(bool AValue, UiPort& ui, std::optional<std::string> AConexao,
+void Session::SetConnectionActive(bool value, UiPort& ui, std::optional<std::string> conexao,
                                   const platform::Clock& clock) {
-  log_.RegistrarLog(kConnectionLogOrigin, "Connection SetActive", logging::TLogType::ltInfo, false);
-  if (!AValue) {
+  log_.RegistrarLog(kConnectionLogOrigin, "Connection SetActive", logging::LogType::Info, false);
+  if (!value) {
     connectionDM_.reset();
     connectionPrompts_.reset();
     return;
   }
-  log_.RegistrarLog(kConnectionLogOrigin, "Connection create", logging::TLogType::ltInfo, false);
+  log_.RegistrarLog(kConnectionLogOrigin, "Connection create", logging::LogType::Info, false);
   if (connectionDM_) return;
   connectionPrompts_ = std::make_unique<UiConnectionPrompts>(ui);
   connectionDM_ = std::make_unique<db::ConnectionDM>(
       db::ConnectionDMServices{config_.get(), log_, files_, clock, *connectionPrompts_},
-      std::move(AConexao));
+      std::move(conexao));
 }
 
 }  // namespace session

@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
 namespace api {
-class TApiQuorvel;
+class UpdateServerClient;
 }
 namespace config {
-class TCustomConfig;
+class Config;
 }
 namespace db {
 class ConnectionDM;
@@ -39,27 +39,27 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   platform::FileSystem& Files() { return files_; }
-  logging::TLogQuorvel& Log() { return log_; }
+  logging::Logs& Log() { return log_; }
 
   // The configuration, from a successful InitConfig on; null before and when the configuration
   // file was missing.
-  config::TCustomConfig* Config() { return config_.get(); }
-  // Creates the configuration from the installation folder APath when there is none, and
+  config::Config* Config() { return config_.get(); }
+  // Creates the configuration from the installation folder path when there is none, and
   // drops it again when the configuration file is missing, which an error box reports when
-  // ADlgFileExists. Whether a usable configuration exists; a later call tries again.
+  // dlgFileExists. Whether a usable configuration exists; a later call tries again.
   // ConfigError from the settings store reaches the caller.
-  bool InitConfig(const std::string& APath, bool ADlgFileExists, UiPort& ui);
+  bool InitConfig(const std::string& path, bool dlgFileExists, UiPort& ui);
 
   // The update server client, from the start-up's creation of it on; null before.
-  api::TApiQuorvel* ApiQuorvel() { return api_.get(); }
-  void SetApiQuorvel(std::unique_ptr<api::TApiQuorvel> client);
+  api::UpdateServerClient* ApiQuorvel() { return api_.get(); }
+  void SetApiQuorvel(std::unique_ptr<api::UpdateServerClient> client);
 
   // The data module's switch. Reading tells whether it exists.
   bool ConnectionActive();
   // True creates the data module when there is none: its creation checks and connects the
-  // profile AConexao (without one, the profile this user chose last), its boxes shown through
+  // profile conexao (without one, the profile this user chose last), its boxes shown through
   // ui and the computer's date taken from clock; both must outlive it. False frees it.
-  void SetConnectionActive(bool AValue, UiPort& ui, std::optional<std::string> AConexao = {},
+  void SetConnectionActive(bool value, UiPort& ui, std::optional<std::string> conexao = {},
                            const platform::Clock& clock = platform::Clock::Default());
   // The data module while it is active; null otherwise.
   db::ConnectionDM* ConnectionDM() { return connectionDM_.get(); }
@@ -71,9 +71,9 @@ class Session {
 
   platform::FileSystem& files_;
   // Declared before the others: they may log while they go.
-  logging::TLogQuorvel log_;
-  std::unique_ptr<config::TCustomConfig> config_;
-  std::unique_ptr<api::TApiQuorvel> api_;
+  logging::Logs log_;
+  std::unique_ptr<config::Config> config_;
+  std::unique_ptr<api::UpdateServerClient> api_;
   // The boxes of the data module, handed to the interface that created it; declared before
   // the data module, which uses them until it goes.
   std::unique_ptr<db::ConnectionPrompts> connectionPrompts_;

@@ -46,19 +46,19 @@ const char* SwitchStatusLine(Switch s) {
 void ApplySwitch(Switch s, Switches& switches) {
   switch (s) {
     case Switch::IgnorarBackup:
-      switches.FIgnorarBackup = true;
+      switches.ignoreBackup = true;
       break;
     case Switch::Personalizacao:
-      switches.FPersonalizacao = true;
+      switches.personalizationOnly = true;
       break;
     case Switch::IgnorarUsuario:
-      switches.FIgnorarUsuario = true;
+      switches.ignoreOtherStations = true;
       break;
     case Switch::SalvarLog:
-      switches.FLogAtualizacao = true;
+      switches.saveLog = true;
       break;
     case Switch::IgnoraServerRemoto:
-      switches.FIgnoraServerRemoto = true;
+      switches.ignoreCentralServer = true;
       break;
   }
 }

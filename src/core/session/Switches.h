@@ -7,11 +7,11 @@ namespace session {
 
 // The start-up switches; all start off and never change after start-up.
 struct Switches {
-  bool FIgnorarBackup = false;       // "-ib": no backup before the database update
-  bool FPersonalizacao = false;      // "-p": only the personalisation step
-  bool FIgnorarUsuario = false;      // "-iu": no check for other connected stations
-  bool FLogAtualizacao = false;      // "-log": the update log is written
-  bool FIgnoraServerRemoto = false;  // "-db": the central-server rule never applies
+  bool ignoreBackup = false;         // "-ib": no backup before the database update
+  bool personalizationOnly = false;  // "-p": only the personalisation step
+  bool ignoreOtherStations = false;  // "-iu": no check for other connected stations
+  bool saveLog = false;              // "-log": the update log is written
+  bool ignoreCentralServer = false;  // "-db": the central-server rule never applies
 };
 
 // One switch as written on the command line ("-" and "/" forms, any letter case).

@@ -14,9 +14,9 @@ namespace config {
 
 // Section "Sistema" of the configuration file (rows in SistemaProperties.h) and the list of
 // connection profiles, which are all the other sections.
-class TSystem {
+class SystemSettings {
  public:
-  TSystem(platform::FileSystem& files, std::string fileName);
+  SystemSettings(platform::FileSystem& files, std::string fileName);
 
   // Reads may write: some rules repair the stored value (see ReadRule).
   template <typename T>
@@ -43,12 +43,12 @@ class TSystem {
 
   template <typename T>
   IniStore& StoreFor(const Property<T>& property) {
-    if (property.Rule == ReadRule::MemoryOnly) return FMemory;
-    return FIni;
+    if (property.Rule == ReadRule::MemoryOnly) return memory_;
+    return ini_;
   }
 
-  IniFile FIni;
-  MemoryStore FMemory;
+  IniFile ini_;
+  MemoryStore memory_;
 };
 
 }  // namespace config

@@ -16,13 +16,12 @@
 
 #include "FakeClock.h"
 #include "TempDir.h"
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using logging::TLogQuorvel;
-using logging::TLogType;
+using logging::LogType;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -98,12 +97,12 @@ class LogFixture : public ::testing::Test {
     log_.SetClock(&clock_);
   }
 
-  std::string Logs() const { return dir_.Path() + "logs/"; }
+  std::string LogFolder() const { return dir_.Path() + "logs/"; }
 
   LocaleGuard locale_;
   testsupport::TempDir dir_;
   testsupport::FakeClock clock_;
-  TLogQuorvel log_;
+  logging::Logs log_;
 };
 
 TEST(LogTraduzControles, WritesBytesOutside32To126AsTags) {
@@ -140,17 +139,17 @@ class LogDiagnostico : public LogFixture {
     LogFixture::SetUp();
     log_.SetLogAtivo(true);
   }
-  std::string Today() const { return Logs() + "Atualizador_20231211.txt"; }
+  std::string Today() const { return LogFolder() + "Atualizador_20231211.txt"; }
 };
 
 TEST_F(LogDiagnostico, AppendsAStampedLineWithThePrefixOfItsType) {
   const struct {
-    TLogType type;
+    LogType type;
     const char* prefix;
   } cases[] = {
-      {TLogType::ltInfo, "Info: "},
-      {TLogType::ltError, "Erro: "},
-      {TLogType::ltTEF, "TEF : "},
+      {LogType::Info, "Info: "},
+      {LogType::Error, "Erro: "},
+      {LogType::Tef, "TEF : "},
   };
   std::string expected;
   for (const auto& c : cases) {
@@ -181,27 +180,27 @@ TEST_F(LogDiagnostico, NomeArquivoNamesTheFileAfterTheProgramAndTodayCreatingThe
 
 TEST_F(LogDiagnostico, TakesTheDateAtEveryLineSoMidnightStartsANewFile) {
   clock_.SetLocal(2023, 12, 11, 23, 59, 59, 999);
-  log_.Log("antes", TLogType::ltInfo, false);
+  log_.Log("antes", LogType::Info, false);
   clock_.SetLocal(2023, 12, 12, 0, 0, 0, 1);
-  log_.Log("depois", TLogType::ltInfo, false);
+  log_.Log("depois", LogType::Info, false);
   EXPECT_EQ(ReadFile(Today()), "[11/12/23 23:59:59:999] Info: antes\r\n");
-  EXPECT_EQ(ReadFile(Logs() + "Atualizador_20231212.txt"),
+  EXPECT_EQ(ReadFile(LogFolder() + "Atualizador_20231212.txt"),
             "[12/12/23 00:00:00:001] Info: depois\r\n");
 }
 
 TEST_F(LogDiagnostico, WritesNothingWhenSwitchedOffOrGivenNoText) {
   log_.SetLogAtivo(false);
-  log_.Log("texto", TLogType::ltInfo, false);
-  log_.RegistrarLog("TApiQuorvel", "texto", TLogType::ltError, false);
+  log_.Log("texto", LogType::Info, false);
+  log_.RegistrarLog("TApiQuorvel", "texto", LogType::Error, false);
   log_.SetLogAtivo(true);
-  log_.Log("", TLogType::ltInfo, false);
-  log_.RegistrarLog("TApiQuorvel", "", TLogType::ltError, false);
-  EXPECT_FALSE(fs::exists(Logs()));
+  log_.Log("", LogType::Info, false);
+  log_.RegistrarLog("TApiQuorvel", "", LogType::Error, false);
+  EXPECT_FALSE(fs::exists(LogFolder()));
 }
 
 TEST_F(LogDiagnostico, TranslatesControlCharactersOnlyWhenAsked) {
-  log_.Log("A\r\nB", TLogType::ltInfo, true);
-  log_.Log("C\tD", TLogType::ltInfo, false);
+  log_.Log("A\r\nB", LogType::Info, true);
+  log_.Log("C\tD", LogType::Info, false);
   EXPECT_EQ(ReadFile(Today()),
             "[11/12/23 09:05:07:042] Info: A[CR][LF]B\r\n"
             "[11/12/23 09:05:07:042] Info: C\tD\r\n");
@@ -219,7 +218,7 @@ TEST_F(LogDiagnostico, RegistrarLogPutsColonAfterTheOriginOnlyWhenThereIsOne) {
   };
   std::string expected;
   for (const auto& c : cases) {
-    log_.RegistrarLog(c.origem, c.texto, TLogType::ltError, false);
+    log_.RegistrarLog(c.origem, c.texto, LogType::Error, false);
     expected += "[11/12/23 09:05:07:042] Erro: " + std::string(c.written) + "\r\n";
   }
   EXPECT_EQ(ReadFile(Today()), expected);
@@ -227,7 +226,7 @@ TEST_F(LogDiagnostico, RegistrarLogPutsColonAfterTheOriginOnlyWhenThereIsOne) {
 
 TEST_F(LogDiagnostico, RaisesWithThePathWhenTheLogFolderCannotBeMade) {
   WriteFile(dir_.Path() + "logs", "a file where the folder should be");
-  const std::string error = ErrorOf([&] { log_.Log("texto", TLogType::ltInfo, false); });
+  const std::string error = ErrorOf([&] { log_.Log("texto", LogType::Info, false); });
   EXPECT_NE(error.find(dir_.Path() + "logs"), std::string::npos) << error;
 }
 
@@ -237,7 +236,7 @@ class LogAtualizacao : public LogFixture {
     LogFixture::SetUp();
     log_.SetLogAtualizacaoAtivo(true);
   }
-  std::string Today() const { return Logs() + "logatu_20231211.txt"; }
+  std::string Today() const { return LogFolder() + "logatu_20231211.txt"; }
   // The line of the fixture's instant in the C locale.
   static std::string Line(const std::string& texto) {
     return "12/11/23 09:05:07: " + texto + "\r\n";
@@ -269,7 +268,7 @@ TEST_F(LogAtualizacao, WritesEachLineTrimmedAfterTheTimeAndSkipsBlankOnes) {
       {" Erro ao executar:\r\nTabela inexistente\r\n", "Erro ao executar:\r\nTabela inexistente"},
   };
   std::string expected;
-  for (auto write : {&TLogQuorvel::RegistrarLogAtualizacao, &TLogQuorvel::LogAtualizacao}) {
+  for (auto write : {&logging::Logs::RegistrarLogAtualizacao, &logging::Logs::LogAtualizacao}) {
     for (const auto& c : cases) {
       (log_.*write)(c.input);
       if (c.written) expected += Line(c.written);
@@ -286,18 +285,18 @@ TEST_F(LogAtualizacao, KeepsTheWholeRunInTheFileOfTheDayItStarted) {
   log_.RegistrarLogAtualizacao("depois");
   log_.FechaLogAtualizacao();
   EXPECT_EQ(ReadFile(Today()), "12/11/23 23:59:30: antes\r\n12/12/23 00:00:30: depois\r\n");
-  EXPECT_FALSE(fs::exists(Logs() + "logatu_20231212.txt"));
+  EXPECT_FALSE(fs::exists(LogFolder() + "logatu_20231212.txt"));
 }
 
 TEST_F(LogAtualizacao, WithoutTheSwitchCreatesNoLogFolder) {
   log_.SetLogAtualizacaoAtivo(false);
   log_.RegistrarLogAtualizacao("texto");
   log_.FechaLogAtualizacao();
-  EXPECT_FALSE(fs::exists(Logs()));
+  EXPECT_FALSE(fs::exists(LogFolder()));
 }
 
 TEST_F(LogAtualizacao, AppendsToAnExistingFileOfTheDay) {
-  ASSERT_TRUE(fs::create_directory(Logs()));
+  ASSERT_TRUE(fs::create_directory(LogFolder()));
   WriteFile(Today(), "linha anterior\r\n");
   log_.RegistrarLogAtualizacao("nova");
   log_.FechaLogAtualizacao();
@@ -315,7 +314,7 @@ TEST_F(LogAtualizacao, HoldsTheFileLockedWithTheLinesBufferedUntilClosed) {
 
 TEST_F(LogAtualizacao, TheEndOfTheSessionFlushesTheOpenFile) {
   {
-    TLogQuorvel session;
+    logging::Logs session;
     session.SetPastaBase(dir_.Path(), "Atualizador");
     session.SetClock(&clock_);
     session.SetLogAtualizacaoAtivo(true);
@@ -332,7 +331,7 @@ TEST_F(LogAtualizacao, LogFolderTakenByAFileRaisesAndTheNextLineTriesAgain) {
 }
 
 TEST_F(LogAtualizacao, FileHeldByAnotherProgramRaisesAndTheNextLineTriesAgain) {
-  ASSERT_TRUE(fs::create_directory(Logs()));
+  ASSERT_TRUE(fs::create_directory(LogFolder()));
   std::optional<ForeignLock> other(std::in_place, Today());
   ExpectFailureThenRetry("perdida", Today(), [&] { other.reset(); });
 }
@@ -342,7 +341,7 @@ class LogAtualizacaoDiscoCheio : public LogAtualizacao {
   void SetUp() override {
     LogAtualizacao::SetUp();
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fail writes with";
-    ASSERT_TRUE(fs::create_directory(Logs()));
+    ASSERT_TRUE(fs::create_directory(LogFolder()));
     fs::create_symlink("/dev/full", Today());
   }
 };
@@ -376,15 +375,15 @@ TEST_P(LogCharset, BothLogsAreWrittenInTheLocaleCharacterSet) {
   log_.SetLogAtualizacaoAtivo(true);
   log_.SetLogAtivo(true);
   log_.RegistrarLogAtualizacao("Ação € ok");
-  log_.RegistrarLog("", "ç", TLogType::ltInfo, true);
-  log_.RegistrarLog("", "ç", TLogType::ltInfo, false);
+  log_.RegistrarLog("", "ç", LogType::Info, true);
+  log_.RegistrarLog("", "ç", LogType::Info, false);
   log_.FechaLogAtualizacao();
 
-  const std::string update = ReadFile(Logs() + "logatu_20231211.txt");
+  const std::string update = ReadFile(LogFolder() + "logatu_20231211.txt");
   const std::string tail = GetParam().updateTail;
   ASSERT_GE(update.size(), tail.size());
   EXPECT_EQ(update.substr(update.size() - tail.size()), tail);
-  EXPECT_EQ(ReadFile(Logs() + "Atualizador_20231211.txt"), GetParam().diagnostico);
+  EXPECT_EQ(ReadFile(LogFolder() + "Atualizador_20231211.txt"), GetParam().diagnostico);
 }
 
 INSTANTIATE_TEST_SUITE_P(

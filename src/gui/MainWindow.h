@@ -28,23 +28,23 @@ class UpdaterReplacement;
 namespace gui {
 
 class ConexaoForm;
-class TWaitForm;
+class WaitWindow;
 
 // The updater's one window: the profile list and the check boxes in the middle, the message
 // list and the partial progress on the right. The start-up and every run work on a worker
 // thread and reach the window through its UI port; on its own thread the window shows what
 // the port hands it.
-class TMainForm final : public QWidget, public session::UiPort {
+class MainWindow final : public QWidget, public session::UiPort {
   Q_OBJECT
 
  public:
   // The session must outlive the window.
   // A new updater found by the self-update takes this program's place through the swap script.
-  TMainForm(session::Session& session, const std::string& pathSistema);
+  MainWindow(session::Session& session, const std::string& pathSistema);
   // ... or through replacement.
-  TMainForm(session::Session& session, const std::string& pathSistema,
-            std::unique_ptr<files::UpdaterReplacement> replacement);
-  ~TMainForm() override;
+  MainWindow(session::Session& session, const std::string& pathSistema,
+             std::unique_ptr<files::UpdaterReplacement> replacement);
+  ~MainWindow() override;
 
   // The start-up, on the worker, under the wait window: switches, configuration, self-update,
   // profile list and the check boxes' start states. The window shows itself when it has ended,
@@ -58,7 +58,7 @@ class TMainForm final : public QWidget, public session::UiPort {
   void cxbNovaConexaoClick();
   // The data module's periodic connection check, on this thread.
   QTimer& ConnectionCheck() { return connectionCheck_; }
-  TWaitForm* WaitForm() const { return waitForm_.get(); }
+  WaitWindow* WaitForm() const { return waitForm_.get(); }
   session::RunContext& Context() { return context_; }
 
   // UiPort, on the window's thread.
@@ -129,7 +129,7 @@ class TMainForm final : public QWidget, public session::UiPort {
   app::ProfileList profiles_;
   std::unique_ptr<files::UpdaterReplacement> replacement_;
   RunWorker worker_;
-  std::unique_ptr<TWaitForm> waitForm_;
+  std::unique_ptr<WaitWindow> waitForm_;
   // The profile dialog while it is open.
   QPointer<ConexaoForm> conexaoForm_;
   QTimer connectionCheck_;

@@ -10,12 +10,12 @@ namespace gui {
 // The small window shown while the start-up talks to the servers: an animation and a text,
 // on top of the other windows, near the bottom of the screen. Sizes are in pixels whatever
 // the font: it is not scaled with the screen resolution.
-class TWaitForm final : public QWidget {
+class WaitWindow final : public QWidget {
   Q_OBJECT
 
  public:
   // Centred on owner, on the screen without one; its client height follows the text's lines.
-  TWaitForm(QWidget* owner, const QString& text);
+  WaitWindow(QWidget* owner, const QString& text);
 
   QLabel* Label() const { return label_; }
 

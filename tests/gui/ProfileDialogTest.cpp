@@ -16,15 +16,15 @@
 #include <optional>
 #include <string>
 
-#include "ConexaoForm.h"
 #include "GuiTestSupport.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "MariaDbServer.h"
+#include "ProfileDialog.h"
 #include "RecordingUi.h"
 #include "TempDir.h"
 #include "TestInstallation.h"
 #include "app/ProfileEditor.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "db/ConnectionDM.h"
 #include "session/RunContext.h"
 #include "session/Session.h"
@@ -75,7 +75,7 @@ class ConexaoFormTest : public ::testing::Test {
     form->cxcbConnections->setFocus();
     return *form;
   }
-  config::TCustomConfig& Config() { return *session.Config(); }
+  config::Config& Config() { return *session.Config(); }
   std::string Remembered() { return Config().Usuario().ConexaoSelecionada(); }
   std::string Ini() const { return testsupport::ReadFile(installation.Path() + "Quorvel.ini"); }
   // The four values the dialog shows.
@@ -489,7 +489,7 @@ TEST_F(ConexaoFormDatabaseTest, TheDialogStaysAliveAndDisabledWhileTheTestWaits)
 class NovaConexaoTest : public ::testing::Test {
  protected:
   void Start() {
-    QSignalSpy ended(&main, &gui::TMainForm::StartupEnded);
+    QSignalSpy ended(&main, &gui::MainWindow::StartupEnded);
     main.FormCreate({"atualizador"});
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   }
@@ -511,7 +511,7 @@ class NovaConexaoTest : public ::testing::Test {
 
   testsupport::TestInstallation installation;
   session::Session session;
-  gui::TMainForm main{session, installation.Path()};
+  gui::MainWindow main{session, installation.Path()};
 };
 
 TEST_F(NovaConexaoTest, NothingOpensBeforeTheStartUpHasEnded) {
@@ -600,7 +600,7 @@ class ConnectionCheckTest : public ::testing::Test {
   testsupport::TestInstallation installation;
   std::optional<ScopedDatabase> databases;
   session::Session session;
-  gui::TMainForm main{session, installation.Path()};
+  gui::MainWindow main{session, installation.Path()};
 };
 
 TEST_F(ConnectionCheckTest, ALostConnectionIsReportedOverAnOpenBoxAndTheCheckStops) {

@@ -1,4 +1,4 @@
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
 
 #include <algorithm>
 

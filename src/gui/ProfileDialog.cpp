@@ -1,4 +1,4 @@
-#include "ConexaoForm.h"
+#include "ProfileDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +19,7 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "text/Text.h"
 
 namespace gui {
@@ -253,7 +253,7 @@ void ConexaoForm::FormCreate() {
 void ConexaoForm::CarregaConexoes() {
   const QSignalBlocker blocker(cxcbConnections);
   cxcbConnections->clear();
-  config::TCustomConfig* config = context_.Session().Config();
+  config::Config* config = context_.Session().Config();
   if (!config) return;
   const std::vector<std::string> names = config->Sistema().ConnectionNameList();
   const std::string remembered = config->Usuario().ConexaoSelecionada();
@@ -291,7 +291,7 @@ void ConexaoForm::cxcbConnectionsPropertiesChange() {
 
 void ConexaoForm::cxcbConnectionsPropertiesValidate() {
   connectionsChanged_ = false;
-  if (config::TCustomConfig* config = context_.Session().Config()) {
+  if (config::Config* config = context_.Session().Config()) {
     const std::string conexao = Conexao();
     config->Usuario().SetConexaoSelecionada(
         config->Sistema().FindConnection(conexao) ? conexao : std::string());
@@ -344,7 +344,7 @@ void ConexaoForm::cxbRemoverClick() {
 
 void ConexaoForm::cxbOKClick() {
   Guarded([this] {
-    config::TCustomConfig* config = context_.Session().Config();
+    config::Config* config = context_.Session().Config();
     if (config && !text::Trim(Conexao()).empty())
       config->Usuario().SetConexaoSelecionada(Conexao());
   });

@@ -12,7 +12,7 @@
 #include "api/HttpSession.h"
 
 namespace logging {
-class TLogQuorvel;
+class Logs;
 }
 
 namespace api {
@@ -21,15 +21,15 @@ namespace api {
 // not an exception: the operation returns its empty result and leaves LastCode (the reply's
 // status, -1 when no complete reply arrived) and LastMessage (the text to show). A 200 reply
 // that cannot be read as the operation's JSON raises ReplyError.
-class TApiQuorvel {
+class UpdateServerClient {
  public:
   // baseAddress gives the API root for every request (read afresh each time); failures go to
   // log's diagnostic log, which must outlive the client.
-  TApiQuorvel(logging::TLogQuorvel& log, std::function<std::string()> baseAddress,
-              HttpSettings settings);
+  UpdateServerClient(logging::Logs& log, std::function<std::string()> baseAddress,
+                     HttpSettings settings);
 
-  int LastCode() const { return FLastCode; }
-  const std::string& LastMessage() const { return FLastMessage; }
+  int LastCode() const { return lastCode_; }
+  const std::string& LastMessage() const { return lastMessage_; }
   // The HTTP connection; its onWork reports the progress of every transfer.
   HttpSession& FidHTTP() { return http_; }
 
@@ -44,23 +44,23 @@ class TApiQuorvel {
   std::string scriptInicial(const std::string& VersaoAtual);
   nlohmann::json scriptList(const std::string& VersaoAtual);
   std::string scriptFinal(const std::string& VersaoAtual);
-  nlohmann::json scriptControle(const std::string& ARegistro, const std::string& AVersao,
-                                const std::string& ATabela, int APage);
-  // One page of a control table, after the page pause. AJsonArray gets the page's "data"
+  nlohmann::json scriptControle(const std::string& registro, const std::string& versao,
+                                const std::string& tabela, int page);
+  // One page of a control table, after the page pause. jsonArray gets the page's "data"
   // (null when the reply has none).
-  bool DownloadControle(const std::string& ARegistro, const std::string& AVersao,
-                        const std::string& ATabela, int APage, nlohmann::json& AJsonArray);
-  bool Atualizado(const std::string& ARegistro, const std::string& AVersao);
+  bool DownloadControle(const std::string& registro, const std::string& versao,
+                        const std::string& tabela, int page, nlohmann::json& jsonArray);
+  bool Atualizado(const std::string& registro, const std::string& versao);
   std::string VersaoAtualizador();
   // One file; the body of a 200 reply, or of the 206 that answers resume, goes to the sink as
   // it arrives. Gives the transfer's own outcome besides LastCode and LastMessage.
-  HttpReply Download(const std::string& AFile, BodySink& sink, const ResumeFrom* resume = nullptr);
+  HttpReply Download(const std::string& file, BodySink& sink, const ResumeFrom* resume = nullptr);
   // The essential files for "32" or "64"; nullopt when the request failed.
   std::optional<nlohmann::json> List(const std::string& Sistema);
   // The size of a file as the server announces it (Content-Length), read from the headers of
   // a download that ends at its first bytes; nullopt when the server does not say or the
   // request fails. Leaves LastCode and LastMessage alone and logs nothing.
-  std::optional<std::uint64_t> DownloadSize(const std::string& AFile);
+  std::optional<std::uint64_t> DownloadSize(const std::string& file);
 
  private:
   // Sends base + pathAndQuery. On 200 gives the body parsed (discarded when not JSON);
@@ -72,13 +72,13 @@ class TApiQuorvel {
   bool MissingVersion(const std::string& VersaoAtual, bool logIt);
   std::string FirstComando(const std::string& path, const std::string& VersaoAtual);
 
-  logging::TLogQuorvel& log_;
+  logging::Logs& log_;
   std::function<std::string()> baseAddress_;
   HttpSession http_;
   std::mutex pauseLock_;
   std::condition_variable pauseWake_;
-  std::string FLastMessage;
-  int FLastCode = 0;
+  std::string lastMessage_;
+  int lastCode_ = 0;
 };
 
 // The settings of the update server connection: ATUALIZADOR_CA_FILE adds a trusted authority.

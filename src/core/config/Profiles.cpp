@@ -1,8 +1,8 @@
-#include "config/ConexaoAccessor.h"
+#include "config/Profiles.h"
 
 #include <utility>
 
-#include "config/CriptoU.h"
+#include "config/Cripto.h"
 #include "platform/SystemPaths.h"
 
 namespace config {
@@ -15,19 +15,19 @@ constexpr const char* kSenhaVariavel = "ATUALIZADOR_DB_PASSWORD";
 
 }  // namespace
 
-TConexao::TConexao(platform::FileSystem& files, std::string fileName)
-    : FIni(files, std::move(fileName)) {}
+Profiles::Profiles(platform::FileSystem& files, std::string fileName)
+    : ini_(files, std::move(fileName)) {}
 
-std::string TConexao::Usuario(std::string_view) const {
+std::string Profiles::Usuario(std::string_view) const {
   return "root";
 }
 
-std::string TConexao::Senha(std::string_view) const {
+std::string Profiles::Senha(std::string_view) const {
   std::string senha = platform::Environment(kSenhaVariavel);
   return senha.empty() ? Decripto(kSenhaPadrao) : senha;
 }
 
-std::string TConexao::Protocolo(std::string_view) const {
+std::string Profiles::Protocolo(std::string_view) const {
   return "MariaDB-10";
 }
 

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "ConexaoForm.h"
+#include "ProfileDialog.h"
 #include "RestoreAction.h"
-#include "WaitForm.h"
+#include "WaitWindow.h"
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
 #include "db/ConnectionDM.h"
@@ -56,11 +56,11 @@ QFrame* HorizontalBevel(QWidget* parent) {
 
 }  // namespace
 
-TMainForm::TMainForm(session::Session& session, const std::string& pathSistema)
-    : TMainForm(session, pathSistema, std::make_unique<files::SwapScriptReplacement>()) {}
+MainWindow::MainWindow(session::Session& session, const std::string& pathSistema)
+    : MainWindow(session, pathSistema, std::make_unique<files::SwapScriptReplacement>()) {}
 
-TMainForm::TMainForm(session::Session& session, const std::string& pathSistema,
-                     std::unique_ptr<files::UpdaterReplacement> replacement)
+MainWindow::MainWindow(session::Session& session, const std::string& pathSistema,
+                       std::unique_ptr<files::UpdaterReplacement> replacement)
     : context_(session, port_, pathSistema, platform::ProcessRunner::Default()),
       profiles_(context_),
       replacement_(std::move(replacement)) {
@@ -83,11 +83,11 @@ TMainForm::TMainForm(session::Session& session, const std::string& pathSistema,
   AddRestoreAction(*this);
   FitToContents();
   connectionCheck_.setInterval(db::ConnectionDM::kCheckInterval);
-  connect(&connectionCheck_, &QTimer::timeout, this, &TMainForm::CheckConnectionsTimer);
+  connect(&connectionCheck_, &QTimer::timeout, this, &MainWindow::CheckConnectionsTimer);
   connectionCheck_.start();
 }
 
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
   // Nothing of this window may be used by a run that outlives it.
   disconnect(&worker_, nullptr, this, nullptr);
   context_.Stop().Request();
@@ -95,7 +95,7 @@ TMainForm::~TMainForm() {
   if (auto* restore = findChild<RestoreAction*>()) restore->WaitWithoutBlocking();
 }
 
-QWidget* TMainForm::BuildLeftColumn() {
+QWidget* MainWindow::BuildLeftColumn() {
   // Image1: the decoration picture filling the column, with the version labels over it.
   auto* image1 = new QFrame(this);
   image1->setObjectName("Image1");
@@ -122,7 +122,7 @@ QWidget* TMainForm::BuildLeftColumn() {
   return image1;
 }
 
-QWidget* TMainForm::BuildMiddleColumn() {
+QWidget* MainWindow::BuildMiddleColumn() {
   auto* column = new QWidget(this);
   auto* layout = new QVBoxLayout(column);
   // The list (200) and its button (30) fill the design's 241 pixels with these margins.
@@ -185,7 +185,7 @@ QWidget* TMainForm::BuildMiddleColumn() {
   return column;
 }
 
-QWidget* TMainForm::BuildRightColumn() {
+QWidget* MainWindow::BuildRightColumn() {
   auto* column = new QWidget(this);
   column->setMinimumWidth(kRightWidth);
   column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -210,14 +210,14 @@ QWidget* TMainForm::BuildRightColumn() {
   return column;
 }
 
-void TMainForm::ConnectHandlers() {
+void MainWindow::ConnectHandlers() {
   connect(cxcbBancoDados, &QComboBox::currentTextChanged, this,
-          &TMainForm::cxcbBancoDadosPropertiesEditValueChanged);
+          &MainWindow::cxcbBancoDadosPropertiesEditValueChanged);
   cxcbBancoDados->installEventFilter(this);
   if (cxcbBancoDados->lineEdit()) cxcbBancoDados->lineEdit()->installEventFilter(this);
   connect(cxbSair, &QPushButton::clicked, this, &QWidget::close);
-  connect(cxbAtualizar, &QPushButton::clicked, this, &TMainForm::cxbAtualizarClick);
-  connect(cxbNovaConexao, &QPushButton::clicked, this, &TMainForm::cxbNovaConexaoClick);
+  connect(cxbAtualizar, &QPushButton::clicked, this, &MainWindow::cxbAtualizarClick);
+  connect(cxbNovaConexao, &QPushButton::clicked, this, &MainWindow::cxbNovaConexaoClick);
   const auto bindChoice = [this](QCheckBox* box, bool session::UpdateChoices::*choice) {
     connect(box, &QCheckBox::toggled, this,
             [this, choice](bool checked) { context_.choices.*choice = checked; });
@@ -236,7 +236,7 @@ void TMainForm::ConnectHandlers() {
   });
 }
 
-void TMainForm::FitToContents() {
+void MainWindow::FitToContents() {
   // The design's sizes are the least: a control whose text needs more in this font gets it.
   for (const auto& [control, least] : designSizes_)
     control->setMinimumSize(least.expandedTo(control->sizeHint()));
@@ -246,12 +246,12 @@ void TMainForm::FitToContents() {
   setFixedSize(layout()->totalMinimumSize().expandedTo(QSize(kClientWidth, kClientHeight)));
 }
 
-void TMainForm::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange && layout()) FitToContents();
 }
 
-void TMainForm::CentreOnScreen() {
+void MainWindow::CentreOnScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   QRect frame = frameGeometry();
@@ -259,10 +259,10 @@ void TMainForm::CentreOnScreen() {
   move(frame.topLeft());
 }
 
-void TMainForm::MostraAguarde(const QString& text) {
+void MainWindow::MostraAguarde(const QString& text) {
   FechaAguarde();
-  waitForm_ = std::make_unique<TWaitForm>(isVisible() ? this : nullptr, text);
-  connect(waitForm_.get(), &TWaitForm::Closed, this, [this] {
+  waitForm_ = std::make_unique<WaitWindow>(isVisible() ? this : nullptr, text);
+  connect(waitForm_.get(), &WaitWindow::Closed, this, [this] {
     // Closing the wait window gives up the start-up: the program ends once it has stopped.
     terminateRequested_ = true;
     context_.Stop().Request();
@@ -271,14 +271,14 @@ void TMainForm::MostraAguarde(const QString& text) {
   waitForm_->repaint();
 }
 
-void TMainForm::FechaAguarde() {
+void MainWindow::FechaAguarde() {
   if (!waitForm_) return;
   waitForm_->disconnect(this);
   waitForm_->close();
   waitForm_.reset();
 }
 
-void TMainForm::FormCreate(const std::vector<std::string>& arguments) {
+void MainWindow::FormCreate(const std::vector<std::string>& arguments) {
   if (phase_ != Phase::Created) return;
   phase_ = Phase::Starting;
   Memo1->clear();
@@ -287,7 +287,7 @@ void TMainForm::FormCreate(const std::vector<std::string>& arguments) {
       [this, arguments] { app::Startup(context_, profiles_, *replacement_).Run(arguments); });
 }
 
-void TMainForm::StartupFinished() {
+void MainWindow::StartupFinished() {
   phase_ = Phase::Ready;
   FechaAguarde();
   ShowProfiles();
@@ -305,9 +305,9 @@ void TMainForm::StartupFinished() {
   emit StartupEnded();
 }
 
-void TMainForm::cxbAtualizarClick() {
+void MainWindow::cxbAtualizarClick() {
   if (phase_ != Phase::Ready) return;
-  api::TApiQuorvel* client = context_.Session().ApiQuorvel();
+  api::UpdateServerClient* client = context_.Session().ApiQuorvel();
   if (!client) {
     Error("A inicialização do atualizador não foi concluída; reinicie o programa.");
     return;
@@ -325,8 +325,7 @@ void TMainForm::cxbAtualizarClick() {
   context_.Stop().Reset();
   worker_.Start([this, client] {
     try {
-      const app::RunResult result =
-          app::UpdateRun(context_, profiles_, *client).cxbAtualizarClick();
+      const app::RunResult result = app::UpdateRun(context_, profiles_, *client).Run();
       runRefused_ = result.ending != app::RunEnding::Closed;
     } catch (const std::exception& error) {
       // As the application's own error box: the run ends where it was.
@@ -335,7 +334,7 @@ void TMainForm::cxbAtualizarClick() {
   });
 }
 
-void TMainForm::RunFinished() {
+void MainWindow::RunFinished() {
   phase_ = Phase::Ready;
   if (runRefused_) {
     const auto controls = RunControls();
@@ -346,7 +345,7 @@ void TMainForm::RunFinished() {
   if (terminateRequested_ || closeWhenIdle_) close();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (phase_ == Phase::Starting) {
     // As closing the wait window: the start-up stops and the program ends.
     event->ignore();
@@ -378,12 +377,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
 }
 
-std::array<QWidget*, 8> TMainForm::RunControls() const {
+std::array<QWidget*, 8> MainWindow::RunControls() const {
   return {cxbAtualizar,   cxcbAtualizaBancoDados, cxcbAtualizaPrograma, cxcbAtualizaPDV,
           cxcbSchemasNFe, cxcbBancoDados,         cxbNovaConexao,       cxcbSchemasNFSe};
 }
 
-void TMainForm::ShowProfiles() {
+void MainWindow::ShowProfiles() {
   const QSignalBlocker blocker(cxcbBancoDados);
   cxcbBancoDados->clear();
   for (const std::string& name : profiles_.Items())
@@ -393,7 +392,7 @@ void TMainForm::ShowProfiles() {
   cxcbBancoDados->setEditText(Q(profiles_.Text()));
 }
 
-void TMainForm::ShowChoices() {
+void MainWindow::ShowChoices() {
   const session::UpdateChoices& choices = context_.choices;
   const std::pair<QCheckBox*, bool> boxes[] = {
       {cxcbAtualizaBancoDados, choices.AtualizaBancoDados},
@@ -409,18 +408,18 @@ void TMainForm::ShowChoices() {
   ShowDatabaseBoxRule(profiles_.DatabaseBoxEnabled());
 }
 
-void TMainForm::ShowDatabaseBoxRule(bool enabled) {
+void MainWindow::ShowDatabaseBoxRule(bool enabled) {
   cxcbAtualizaBancoDados->setEnabled(enabled);
   cxcbAtualizaBancoDados->setToolTip(enabled ? QString() : QString(kCentralServerRule));
 }
 
-void TMainForm::cxcbBancoDadosPropertiesEditValueChanged(const QString& text) {
+void MainWindow::cxcbBancoDadosPropertiesEditValueChanged(const QString& text) {
   if (phase_ != Phase::Ready) return;
   profiles_.ValueChanged(text.toStdString());
   ShowDatabaseBoxRule(profiles_.DatabaseBoxEnabled());
 }
 
-void TMainForm::cxcbBancoDadosExit() {
+void MainWindow::cxcbBancoDadosExit() {
   profiles_.Exit();
   if (profiles_.Text().empty() && !cxcbBancoDados->currentText().isEmpty()) {
     cxcbBancoDados->setCurrentIndex(-1);
@@ -428,7 +427,7 @@ void TMainForm::cxcbBancoDadosExit() {
   }
 }
 
-void TMainForm::cxbNovaConexaoClick() {
+void MainWindow::cxbNovaConexaoClick() {
   if (phase_ != Phase::Ready || worker_.Busy()) return;
   try {
     ConexaoForm dialog(context_, this);
@@ -445,7 +444,7 @@ void TMainForm::cxbNovaConexaoClick() {
   CarregaListaConexoes();
 }
 
-void TMainForm::CarregaListaConexoes() {
+void MainWindow::CarregaListaConexoes() {
   profiles_.CarregaListaConexoes();
   // Without the remembered profile the text stays; it goes when the dialog removed its profile.
   profiles_.ValueChanged(profiles_.Text());
@@ -454,7 +453,7 @@ void TMainForm::CarregaListaConexoes() {
   ShowDatabaseBoxRule(profiles_.DatabaseBoxEnabled());
 }
 
-void TMainForm::CheckConnectionsTimer() {
+void MainWindow::CheckConnectionsTimer() {
   // While work runs on another thread, the data module may be that work's.
   if (worker_.Busy() || (conexaoForm_ && conexaoForm_->Testing())) return;
   db::ConnectionDM* connection = context_.Session().ConnectionDM();
@@ -469,7 +468,7 @@ void TMainForm::CheckConnectionsTimer() {
   }
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // While the worker runs, the profile list belongs to it.
   if (event->type() == QEvent::FocusOut && phase_ == Phase::Ready &&
       (watched == cxcbBancoDados || watched == cxcbBancoDados->lineEdit())) {
@@ -479,57 +478,57 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TMainForm::AppendLine(const std::string& line) {
+void MainWindow::AppendLine(const std::string& line) {
   Memo1->appendPlainText(Q(line));
   Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
-void TMainForm::ClearLines() {
+void MainWindow::ClearLines() {
   Memo1->clear();
 }
 
-void TMainForm::ShowPercent(int percent) {
+void MainWindow::ShowPercent(int percent) {
   cxProgressBarParcial->setValue(percent);
 }
 
-QWidget* TMainForm::BoxParent() {
+QWidget* MainWindow::BoxParent() {
   // While the start-up runs the window is hidden: its boxes go to the middle of the screen.
   return isVisible() ? this : nullptr;
 }
 
-void TMainForm::Warning(const std::string& text) {
+void MainWindow::Warning(const std::string& text) {
   QMessageBox::warning(BoxParent(), QApplication::applicationDisplayName(), Q(text),
                        QMessageBox::Ok);
 }
 
-bool TMainForm::Confirm(const std::string& text) {
+bool MainWindow::Confirm(const std::string& text) {
   return QMessageBox::question(BoxParent(), QApplication::applicationDisplayName(), Q(text),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TMainForm::Error(const std::string& text) {
+void MainWindow::Error(const std::string& text) {
   QMessageBox::critical(BoxParent(), QApplication::applicationDisplayName(), Q(text),
                         QMessageBox::Ok);
 }
 
-bool TMainForm::RetryAfterError(const std::string& text, int) {
+bool MainWindow::RetryAfterError(const std::string& text, int) {
   // The box comes back until what it names is set right, or the operator stopped the run.
   Error(text);
   return !context_.Stop().Requested();
 }
 
-void TMainForm::SetRunControlsEnabled(bool enabled) {
+void MainWindow::SetRunControlsEnabled(bool enabled) {
   for (QWidget* control : RunControls())
     control->setEnabled(enabled);
   // Enabled again after a run whatever the central-server rule says.
   if (enabled) cxcbAtualizaBancoDados->setToolTip(QString());
 }
 
-void TMainForm::ProcessEvents() {
+void MainWindow::ProcessEvents() {
   QCoreApplication::processEvents();
 }
 
-void TMainForm::Terminate() {
+void MainWindow::Terminate() {
   // Honoured when the work that asked for it has ended, from the event loop.
   terminateRequested_ = true;
 }

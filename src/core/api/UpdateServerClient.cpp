@@ -1,11 +1,11 @@
-#include "api/ApiQuorvel.h"
+#include "api/UpdateServerClient.h"
 
 #include <chrono>
 #include <utility>
 
 #include "api/JsonReply.h"
 #include "api/UrlEncode.h"
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 #include "platform/Charset.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
@@ -35,11 +35,11 @@ HttpSettings DefaultHttpSettings() {
   return settings;
 }
 
-TApiQuorvel::TApiQuorvel(logging::TLogQuorvel& log, std::function<std::string()> baseAddress,
-                         HttpSettings settings)
+UpdateServerClient::UpdateServerClient(logging::Logs& log, std::function<std::string()> baseAddress,
+                                       HttpSettings settings)
     : log_(log), baseAddress_(std::move(baseAddress)), http_(std::move(settings)) {}
 
-void TApiQuorvel::Cancel() {
+void UpdateServerClient::Cancel() {
   {
     // Under the pause's lock, so that a pause about to wait sees the request.
     const std::lock_guard lock(pauseLock_);
@@ -48,54 +48,55 @@ void TApiQuorvel::Cancel() {
   pauseWake_.notify_all();
 }
 
-void TApiQuorvel::ResetCancel() {
+void UpdateServerClient::ResetCancel() {
   http_.ResetCancel();
 }
 
-void TApiQuorvel::SetFailure(const std::string& failure) {
-  FLastMessage = "Erro de conexão no servidor\r\n" + failure;
-  log_.RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltError, false);
+void UpdateServerClient::SetFailure(const std::string& failure) {
+  lastMessage_ = "Erro de conexão no servidor\r\n" + failure;
+  log_.RegistrarLog(kOrigem, lastMessage_, logging::LogType::Error, false);
 }
 
-std::optional<nlohmann::json> TApiQuorvel::Request(const std::string& pathAndQuery,
-                                                   const std::string& failureSuffix) {
-  FLastMessage.clear();
+std::optional<nlohmann::json> UpdateServerClient::Request(const std::string& pathAndQuery,
+                                                          const std::string& failureSuffix) {
+  lastMessage_.clear();
   const HttpReply reply = http_.Get(EncodeUrl(baseAddress_() + pathAndQuery), nullptr, false);
   if (reply.failed) SetFailure(reply.failure + failureSuffix);
-  FLastCode = reply.statusReceived ? reply.status : -1;
+  lastCode_ = reply.statusReceived ? reply.status : -1;
   const nlohmann::json body = ParseJson(platform::FromLocale(reply.body));
-  if (FLastCode == 200) return body;
-  if (body.is_object() && body.contains("mensagem")) FLastMessage = TextOf(body["mensagem"]);
+  if (lastCode_ == 200) return body;
+  if (body.is_object() && body.contains("mensagem")) lastMessage_ = TextOf(body["mensagem"]);
   return std::nullopt;
 }
 
-bool TApiQuorvel::MissingVersion(const std::string& VersaoAtual, bool logIt) {
+bool UpdateServerClient::MissingVersion(const std::string& VersaoAtual, bool logIt) {
   if (!text::Trim(VersaoAtual).empty()) return false;
-  FLastMessage = kInformeVersao;
-  if (logIt) log_.RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
+  lastMessage_ = kInformeVersao;
+  if (logIt) log_.RegistrarLog(kOrigem, lastMessage_, logging::LogType::Info, false);
   return true;
 }
 
-bool TApiQuorvel::UpdateActive() {
+bool UpdateServerClient::UpdateActive() {
   const auto reply = Request("update/ativo");
   if (!reply) return false;
   return MemberText(RequireObject(*reply, "update/ativo"), "ativo") == "true";
 }
 
-std::string TApiQuorvel::maxVersao() {
+std::string UpdateServerClient::maxVersao() {
   const auto reply = Request("update/maxversao");
   if (!reply) return {};
   return MemberText(RequireObject(*reply, "update/maxversao"), "versao");
 }
 
-std::string TApiQuorvel::nextVersao(const std::string& VersaoAtual) {
+std::string UpdateServerClient::nextVersao(const std::string& VersaoAtual) {
   if (MissingVersion(VersaoAtual, false)) return {};
   const auto reply = Request("update/nextversao?versaoatual=" + VersaoAtual);
   if (!reply) return {};
   return MemberText(RequireObject(*reply, "update/nextversao"), "versao");
 }
 
-std::string TApiQuorvel::FirstComando(const std::string& path, const std::string& VersaoAtual) {
+std::string UpdateServerClient::FirstComando(const std::string& path,
+                                             const std::string& VersaoAtual) {
   const auto reply = Request(path + "?versao=" + VersaoAtual);
   if (!reply) return {};
   const nlohmann::json& data = RequireArray(RequireMember(*reply, "data", path), path);
@@ -103,62 +104,64 @@ std::string TApiQuorvel::FirstComando(const std::string& path, const std::string
   return RequireText(data.front(), "comando", path);
 }
 
-std::string TApiQuorvel::scriptInicial(const std::string& VersaoAtual) {
+std::string UpdateServerClient::scriptInicial(const std::string& VersaoAtual) {
   if (MissingVersion(VersaoAtual, false)) return {};
   return FirstComando("update/scriptinicial", VersaoAtual);
 }
 
-std::string TApiQuorvel::scriptFinal(const std::string& VersaoAtual) {
+std::string UpdateServerClient::scriptFinal(const std::string& VersaoAtual) {
   if (MissingVersion(VersaoAtual, true)) return {};
   return FirstComando("update/scriptfinal", VersaoAtual);
 }
 
-nlohmann::json TApiQuorvel::scriptList(const std::string& VersaoAtual) {
+nlohmann::json UpdateServerClient::scriptList(const std::string& VersaoAtual) {
   if (MissingVersion(VersaoAtual, false)) return nlohmann::json::array();
   const auto reply = Request("update/scriptlist?versao=" + VersaoAtual);
   if (!reply) return nlohmann::json::array();
   return RequireArray(RequireMember(*reply, "data", "update/scriptlist"), "update/scriptlist");
 }
 
-nlohmann::json TApiQuorvel::scriptControle(const std::string& ARegistro, const std::string& AVersao,
-                                           const std::string& ATabela, int APage) {
-  const auto reply = Request("update/scriptcontrole?registro=" + ARegistro + "&versao=" + AVersao +
-                             "&tabela=" + ATabela + "&current_page=" + std::to_string(APage));
+nlohmann::json UpdateServerClient::scriptControle(const std::string& registro,
+                                                  const std::string& versao,
+                                                  const std::string& tabela, int page) {
+  const auto reply = Request("update/scriptcontrole?registro=" + registro + "&versao=" + versao +
+                             "&tabela=" + tabela + "&current_page=" + std::to_string(page));
   if (!reply) return nlohmann::json::object();
   return *reply;
 }
 
-bool TApiQuorvel::DownloadControle(const std::string& ARegistro, const std::string& AVersao,
-                                   const std::string& ATabela, int APage,
-                                   nlohmann::json& AJsonArray) {
+bool UpdateServerClient::DownloadControle(const std::string& registro, const std::string& versao,
+                                          const std::string& tabela, int page,
+                                          nlohmann::json& jsonArray) {
   constexpr const char* kWhat = "update/scriptcontrole";
   {
     std::unique_lock lock(pauseLock_);
     pauseWake_.wait_for(lock, PagePause(), [this] { return http_.Canceled(); });
   }
-  const nlohmann::json page = scriptControle(ARegistro, AVersao, ATabela, APage);
-  if (FLastCode != 200) return false;
-  RequireObject(page, kWhat);
+  const nlohmann::json reply = scriptControle(registro, versao, tabela, page);
+  if (lastCode_ != 200) return false;
+  RequireObject(reply, kWhat);
   // The caller's rows are replaced before the result is known, also when it is false.
-  const auto data = page.find("data");
-  AJsonArray = data == page.end() ? nlohmann::json() : RequireArray(*data, kWhat);
-  if (!RequireBoolean(page, "morepages", kWhat)) return false;
-  if (data == page.end()) RequireMember(page, "data", kWhat);
-  return !AJsonArray.empty();
+  const auto data = reply.find("data");
+  jsonArray = data == reply.end() ? nlohmann::json() : RequireArray(*data, kWhat);
+  if (!RequireBoolean(reply, "morepages", kWhat)) return false;
+  if (data == reply.end()) RequireMember(reply, "data", kWhat);
+  return !jsonArray.empty();
 }
 
-bool TApiQuorvel::Atualizado(const std::string& ARegistro, const std::string& AVersao) {
-  const std::string registro = text::Trim(ARegistro);
-  const std::string versao = text::Trim(AVersao);
-  if (registro.empty() || versao.empty()) {
-    FLastMessage = "Informe a registro/versão atual";
-    log_.RegistrarLog(kOrigem, FLastMessage, logging::TLogType::ltInfo, false);
+bool UpdateServerClient::Atualizado(const std::string& registro, const std::string& versao) {
+  const std::string trimmedRegistro = text::Trim(registro);
+  const std::string trimmedVersao = text::Trim(versao);
+  if (trimmedRegistro.empty() || trimmedVersao.empty()) {
+    lastMessage_ = "Informe a registro/versão atual";
+    log_.RegistrarLog(kOrigem, lastMessage_, logging::LogType::Info, false);
     return false;
   }
-  return Request("update/atualizado?registro=" + registro + "&versao=" + versao).has_value();
+  return Request("update/atualizado?registro=" + trimmedRegistro + "&versao=" + trimmedVersao)
+      .has_value();
 }
 
-std::string TApiQuorvel::VersaoAtualizador() {
+std::string UpdateServerClient::VersaoAtualizador() {
   // The list after the line break names TLS functions that failed to load; the system's TLS
   // library is linked, so it is always complete and the list empty.
   const auto reply = Request("versaoatualizador", "\r\n");
@@ -166,38 +169,38 @@ std::string TApiQuorvel::VersaoAtualizador() {
   return MemberText(RequireObject(*reply, "versaoatualizador"), "versao");
 }
 
-HttpReply TApiQuorvel::Download(const std::string& AFile, BodySink& sink,
-                                const ResumeFrom* resume) {
-  if (text::Trim(AFile).empty()) {
-    FLastCode = 404;
-    FLastMessage = "Arquivo não informado";
+HttpReply UpdateServerClient::Download(const std::string& file, BodySink& sink,
+                                       const ResumeFrom* resume) {
+  if (text::Trim(file).empty()) {
+    lastCode_ = 404;
+    lastMessage_ = "Arquivo não informado";
     HttpReply refused;
     refused.failed = true;
-    refused.failure = FLastMessage;
+    refused.failure = lastMessage_;
     return refused;
   }
   const std::string url = EncodeUrl(baseAddress_() + "download?registro=" + kRegistroDownload +
-                                    "&filename=" + AFile + "&");
+                                    "&filename=" + file + "&");
   HttpReply reply = http_.Get(url, &sink, true, resume);
   if (reply.failed) SetFailure(reply.failure);
-  FLastCode = reply.statusReceived ? reply.status : -1;
-  if (FLastCode == 200 || FLastCode == 206) return reply;
-  if (FLastCode == 404) {
-    FLastMessage = "Falha na conexão com o servidor";
+  lastCode_ = reply.statusReceived ? reply.status : -1;
+  if (lastCode_ == 200 || lastCode_ == 206) return reply;
+  if (lastCode_ == 404) {
+    lastMessage_ = "Falha na conexão com o servidor";
     return reply;
   }
   const nlohmann::json body = ParseJson(platform::FromLocale(reply.body));
-  if (body.is_object() && body.contains("mensagem")) FLastMessage = TextOf(body["mensagem"]);
+  if (body.is_object() && body.contains("mensagem")) lastMessage_ = TextOf(body["mensagem"]);
   return reply;
 }
 
-std::optional<nlohmann::json> TApiQuorvel::List(const std::string& Sistema) {
+std::optional<nlohmann::json> UpdateServerClient::List(const std::string& Sistema) {
   const auto reply = Request("list?tipo=" + Sistema);
   if (!reply) return std::nullopt;
   return RequireArray(*reply, "list");
 }
 
-std::optional<std::uint64_t> TApiQuorvel::DownloadSize(const std::string& AFile) {
+std::optional<std::uint64_t> UpdateServerClient::DownloadSize(const std::string& file) {
   // Takes the first bytes of the body only, so the transfer ends as soon as the length is known.
   class FirstBytes final : public BodySink {
    public:
@@ -215,7 +218,7 @@ std::optional<std::uint64_t> TApiQuorvel::DownloadSize(const std::string& AFile)
       http_.onWork, [&announced](const WorkEvent& event) { announced = event.contentLength; });
   const HttpReply reply =
       http_.Get(EncodeUrl(baseAddress_() + "download?registro=" + kRegistroDownload +
-                          "&filename=" + AFile + "&"),
+                          "&filename=" + file + "&"),
                 &sink, false);
   http_.onWork = std::move(progress);
   if (reply.statusReceived && reply.status != 200) return std::nullopt;

@@ -12,26 +12,26 @@ class Clock;
 
 namespace logging {
 
-enum class TLogType { ltInfo, ltError, ltTEF };
+enum class LogType { Info, Error, Tef };
 
 // The two daily logs in the folder "logs" of the installation folder: the update log (a copy
 // of every status line, with "-log") and the diagnostic log (gated by LogAtivo, which nothing
 // in this program turns on). One object serves a whole session; its members may be called
 // from any thread.
-class TLogQuorvel {
+class Logs {
  public:
   // Logs beside the executable, dated by the machine's clock, until SetPastaBase and SetClock.
   // Every file goes through files, which must outlive the object.
-  explicit TLogQuorvel(platform::FileSystem& files = platform::FileSystem::Default());
+  explicit Logs(platform::FileSystem& files = platform::FileSystem::Default());
   // Closes the update log; a failure to close it has nobody left to be told.
-  ~TLogQuorvel();
-  TLogQuorvel(const TLogQuorvel&) = delete;
-  TLogQuorvel& operator=(const TLogQuorvel&) = delete;
+  ~Logs();
+  Logs(const Logs&) = delete;
+  Logs& operator=(const Logs&) = delete;
 
   // Appends one diagnostic line; does nothing when the text is empty or LogAtivo is off.
   // texto is already in the locale's character set. File errors are raised as
   // std::runtime_error.
-  void Log(std::string_view texto, TLogType type, bool traduz);
+  void Log(std::string_view texto, LogType type, bool traduz);
   // Appends one update-log line (UTF-8 in, the locale's character set on disk); the file is
   // opened by the first line and kept open, named after that line's day. File errors are
   // raised as std::runtime_error; after one, the next line opens the file again.
@@ -40,7 +40,7 @@ class TLogQuorvel {
   std::string NomeArquivo();
 
   // Diagnostic log front end: origem + ": " + texto (no ": " when origem is empty).
-  void RegistrarLog(std::string_view origem, std::string_view texto, TLogType type, bool traduz);
+  void RegistrarLog(std::string_view origem, std::string_view texto, LogType type, bool traduz);
   // Update log front end: trims, skips blanks, passes through the locale's character set.
   void RegistrarLogAtualizacao(std::string_view texto);
 

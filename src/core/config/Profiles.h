@@ -12,17 +12,17 @@ namespace config {
 
 // The connection profiles of the configuration file: one section per profile, its name the
 // index of every property (rows in ConexaoProperties.h).
-class TConexao {
+class Profiles {
  public:
-  TConexao(platform::FileSystem& files, std::string fileName);
+  Profiles(platform::FileSystem& files, std::string fileName);
 
   template <typename T>
   auto Get(std::string_view conexao, const Property<T>& property) {
-    return ReadProperty(FIni, conexao, property);
+    return ReadProperty(ini_, conexao, property);
   }
   template <typename T>
   void Set(std::string_view conexao, const Property<T>& property, std::type_identity_t<T> value) {
-    WriteProperty(FIni, conexao, property, value);
+    WriteProperty(ini_, conexao, property, value);
   }
 
   std::string Servidor(std::string_view conexao) {
@@ -54,7 +54,7 @@ class TConexao {
   std::string Protocolo(std::string_view conexao) const;
 
  private:
-  IniFile FIni;
+  IniFile ini_;
 };
 
 }  // namespace config

@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "TestInstallation.h"
-#include "config/CustomConfig.h"
+#include "config/Config.h"
 #include "session/Session.h"
 #include "session/Version.h"
 
@@ -35,14 +35,14 @@ class MainFormTest : public ::testing::Test {
  protected:
   QStringList MemoLines() const { return form.Memo1->toPlainText().split('\n'); }
   void Start(const std::vector<std::string>& arguments = {}) {
-    QSignalSpy ended(&form, &gui::TMainForm::StartupEnded);
+    QSignalSpy ended(&form, &gui::MainWindow::StartupEnded);
     std::vector<std::string> line = {"atualizador"};
     line.insert(line.end(), arguments.begin(), arguments.end());
     form.FormCreate(line);
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   }
   void Run() {
-    QSignalSpy ended(&form, &gui::TMainForm::RunEnded);
+    QSignalSpy ended(&form, &gui::MainWindow::RunEnded);
     QTest::mouseClick(form.cxbAtualizar, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   }
@@ -54,7 +54,7 @@ class MainFormTest : public ::testing::Test {
 
   testsupport::TestInstallation installation;
   session::Session session;
-  gui::TMainForm form{session, installation.Path()};
+  gui::MainWindow form{session, installation.Path()};
 };
 
 TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {

@@ -9,9 +9,9 @@
 
 #include "FakeUpdateServer.h"
 #include "ScopedEnv.h"
-#include "api/ApiQuorvel.h"
 #include "api/JsonReply.h"
-#include "log/LogQuorvel.h"
+#include "api/UpdateServerClient.h"
+#include "log/Logs.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ class ApiQuorvelTest : public ::testing::Test {
 
   testsupport::ScopedEnv noPause{"ATUALIZADOR_PAGE_PAUSE_MS", "0"};
   FakeUpdateServer server;
-  logging::TLogQuorvel log;
-  api::TApiQuorvel api;
+  logging::Logs log;
+  api::UpdateServerClient api;
 };
 
 TEST_F(ApiQuorvelTest, EveryOperationSendsItsPathAndQueryKeysInOrder) {
@@ -138,7 +138,7 @@ TEST_F(ApiQuorvelTest, NoReplyAfterAnEarlierSuccessGivesMinusOne) {
   ASSERT_EQ(api.maxVersao(), "1.2.7.0");
   ASSERT_EQ(api.LastCode(), 200);
 
-  api::TApiQuorvel closed(log, [] { return std::string("http://127.0.0.1:1/api/V1/"); }, {});
+  api::UpdateServerClient closed(log, [] { return std::string("http://127.0.0.1:1/api/V1/"); }, {});
   EXPECT_EQ(closed.maxVersao(), "");
   EXPECT_EQ(closed.LastCode(), -1);
   EXPECT_EQ(closed.LastMessage().rfind("Erro de conexão no servidor\r\n", 0), 0u);
@@ -386,9 +386,9 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   testsupport::TestCertificates certificates;
   FakeUpdateServer server(certificates.CertFile(), certificates.KeyFile());
   server.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
-  logging::TLogQuorvel log;
+  logging::Logs log;
 
-  api::TApiQuorvel untrusting(log, [&] { return server.ApiBase(); }, {});
+  api::UpdateServerClient untrusting(log, [&] { return server.ApiBase(); }, {});
   EXPECT_EQ(untrusting.maxVersao(), "");
   EXPECT_EQ(untrusting.LastCode(), -1);
   EXPECT_NE(untrusting.LastMessage().find("certificate"), std::string::npos)
@@ -396,7 +396,7 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
 
   api::HttpSettings trusting;
   trusting.extraCaFile = certificates.CaFile();
-  api::TApiQuorvel client(
+  api::UpdateServerClient client(
       log, [&] { return server.ApiBase(); }, trusting);
   EXPECT_EQ(client.maxVersao(), "1.2.7.0");
   EXPECT_EQ(client.LastCode(), 200);
@@ -404,14 +404,14 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   // TLS 1.2 or newer: a server that accepts nothing older than 1.3 is served.
   FakeUpdateServer modern(certificates.CertFile(), certificates.KeyFile(), true);
   modern.Reply("/api/V1/update/maxversao", FakeReply::Json(R"({"versao":"1.2.7.0"})"));
-  api::TApiQuorvel tls13(
+  api::UpdateServerClient tls13(
       log, [&] { return modern.ApiBase(); }, trusting);
   EXPECT_EQ(tls13.maxVersao(), "1.2.7.0");
   EXPECT_EQ(tls13.LastCode(), 200);
 
   api::HttpSettings missingCa;
   missingCa.extraCaFile = "/no/such/ca.pem";
-  api::TApiQuorvel broken(
+  api::UpdateServerClient broken(
       log, [&] { return server.ApiBase(); }, missingCa);
   EXPECT_EQ(broken.maxVersao(), "");
   EXPECT_NE(broken.LastMessage().find("/no/such/ca.pem"), std::string::npos);

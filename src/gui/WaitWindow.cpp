@@ -1,4 +1,4 @@
-#include "WaitForm.h"
+#include "WaitWindow.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -71,7 +71,7 @@ int ContaLinhas(const QLabel& label) {
   return wrapped.height() / h;
 }
 
-TWaitForm::TWaitForm(QWidget* owner, const QString& text)
+WaitWindow::WaitWindow(QWidget* owner, const QString& text)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint) {
@@ -100,7 +100,7 @@ TWaitForm::TWaitForm(QWidget* owner, const QString& text)
   Place();
 }
 
-void TWaitForm::Place() {
+void WaitWindow::Place() {
   QWidget* owner = parentWidget();
   const bool onOwner = owner && owner->isVisible();
   QScreen* screen = onOwner ? owner->screen() : QGuiApplication::primaryScreen();
@@ -114,12 +114,12 @@ void TWaitForm::Place() {
   move(frame.topLeft());
 }
 
-void TWaitForm::showEvent(QShowEvent* event) {
+void WaitWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   Place();
 }
 
-void TWaitForm::closeEvent(QCloseEvent* event) {
+void WaitWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   emit Closed();
 }

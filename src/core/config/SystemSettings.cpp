@@ -1,4 +1,4 @@
-#include "config/SystemAccessor.h"
+#include "config/SystemSettings.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,11 +7,11 @@
 
 namespace config {
 
-TSystem::TSystem(platform::FileSystem& files, std::string fileName)
-    : FIni(files, std::move(fileName)) {}
+SystemSettings::SystemSettings(platform::FileSystem& files, std::string fileName)
+    : ini_(files, std::move(fileName)) {}
 
-std::vector<std::string> TSystem::ConnectionNameList() const {
-  std::vector<std::string> names = FIni.ReadSections();
+std::vector<std::string> SystemSettings::ConnectionNameList() const {
+  std::vector<std::string> names = ini_.ReadSections();
   const auto sistema = std::find_if(names.begin(), names.end(), [](const std::string& name) {
     return text::SameText(name, kSection);
   });
@@ -19,14 +19,14 @@ std::vector<std::string> TSystem::ConnectionNameList() const {
   return names;
 }
 
-bool TSystem::FindConnection(std::string_view name) const {
+bool SystemSettings::FindConnection(std::string_view name) const {
   const std::vector<std::string> names = ConnectionNameList();
   return std::any_of(names.begin(), names.end(),
                      [&](const std::string& listed) { return text::SameText(listed, name); });
 }
 
-void TSystem::RemoveConnection(std::string_view name) {
-  FIni.EraseSection(name);
+void SystemSettings::RemoveConnection(std::string_view name) {
+  ini_.EraseSection(name);
 }
 
 }  // namespace config

@@ -1,4 +1,4 @@
-#include "log/LogQuorvel.h"
+#include "log/Logs.h"
 
 #include <array>
 #include <atomic>
@@ -97,7 +97,7 @@ std::string DiagnosticStamp(const LocalTime& now) {
          millis + "] ";
 }
 
-// In the order of TLogType.
+// In the order of LogType.
 constexpr std::array<const char*, 3> kPrefixes = {"Info: ", "Erro: ", "TEF : "};
 
 std::string WithoutExtension(const std::string& name) {
@@ -106,7 +106,7 @@ std::string WithoutExtension(const std::string& name) {
 
 }  // namespace
 
-struct TLogQuorvel::State {
+struct Logs::State {
   explicit State(platform::FileSystem& fileSystem) : files(fileSystem) {
     const std::string executable = platform::ExecutablePath();
     base = platform::FolderOf(executable);
@@ -145,7 +145,7 @@ struct TLogQuorvel::State {
   std::string updatePending;  // less than a buffer, or exactly one
 };
 
-std::string TLogQuorvel::State::DiagnosticPath(const std::tm& today) const {
+std::string Logs::State::DiagnosticPath(const std::tm& today) const {
   const std::string folder = LogFolder();
   if (const std::error_code error = files.CreateFolders(folder)) {
     Raise("Não foi possível criar a pasta de log", folder, error);
@@ -153,7 +153,7 @@ std::string TLogQuorvel::State::DiagnosticPath(const std::tm& today) const {
   return folder + "/" + program + "_" + Format(today, "%Y%m%d") + ".txt";
 }
 
-void TLogQuorvel::State::OpenUpdateLog(const std::tm& today) {
+void Logs::State::OpenUpdateLog(const std::tm& today) {
   const std::string folder = LogFolder();
   // One level only: the installation folder is there already. Something else in the folder's
   // place shows when the file is opened.
@@ -165,7 +165,7 @@ void TLogQuorvel::State::OpenUpdateLog(const std::tm& today) {
   updatePending.clear();
 }
 
-void TLogQuorvel::State::WriteUpdateLog(const std::string& bytes) {
+void Logs::State::WriteUpdateLog(const std::string& bytes) {
   updatePending += bytes;
   if (updatePending.size() <= kUpdateBuffer) return;
   const std::size_t whole = updatePending.size() - updatePending.size() % kUpdateBuffer;
@@ -179,7 +179,7 @@ void TLogQuorvel::State::WriteUpdateLog(const std::string& bytes) {
   updatePending.erase(0, whole);
 }
 
-void TLogQuorvel::State::CloseUpdateLog() {
+void Logs::State::CloseUpdateLog() {
   LogFile log = std::move(updateLog);
   updateLog = LogFile();
   const std::string pending = std::move(updatePending);
@@ -190,11 +190,11 @@ void TLogQuorvel::State::CloseUpdateLog() {
   Close(std::move(log));
 }
 
-TLogQuorvel::TLogQuorvel(platform::FileSystem& files) : state_(std::make_unique<State>(files)) {}
+Logs::Logs(platform::FileSystem& files) : state_(std::make_unique<State>(files)) {}
 
-TLogQuorvel::~TLogQuorvel() = default;
+Logs::~Logs() = default;
 
-void TLogQuorvel::Log(std::string_view texto, TLogType type, bool traduz) {
+void Logs::Log(std::string_view texto, LogType type, bool traduz) {
   State& unit = *state_;
   if (texto.empty() || !unit.logAtivo) return;
   const std::lock_guard guard(unit.lock);
@@ -208,7 +208,7 @@ void TLogQuorvel::Log(std::string_view texto, TLogType type, bool traduz) {
   Close(std::move(file));
 }
 
-void TLogQuorvel::LogAtualizacao(std::string_view texto) {
+void Logs::LogAtualizacao(std::string_view texto) {
   const std::string trimmed = text::Trim(texto);
   if (trimmed.empty()) return;
   State& unit = *state_;
@@ -222,7 +222,7 @@ void TLogQuorvel::LogAtualizacao(std::string_view texto) {
   unit.WriteUpdateLog(line);
 }
 
-std::string TLogQuorvel::NomeArquivo() {
+std::string Logs::NomeArquivo() {
   State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   return unit.DiagnosticPath(ToLocalTime(unit.Now()).fields);
@@ -248,40 +248,40 @@ std::string TraduzControles(std::string_view ansi) {
   return result;
 }
 
-void TLogQuorvel::SetLogAtivo(bool on) {
+void Logs::SetLogAtivo(bool on) {
   state_->logAtivo = on;
 }
-bool TLogQuorvel::LogAtivo() const {
+bool Logs::LogAtivo() const {
   return state_->logAtivo;
 }
-void TLogQuorvel::SetLogAtualizacaoAtivo(bool on) {
+void Logs::SetLogAtualizacaoAtivo(bool on) {
   state_->logAtualizacaoAtivo = on;
 }
-bool TLogQuorvel::LogAtualizacaoAtivo() const {
+bool Logs::LogAtualizacaoAtivo() const {
   return state_->logAtualizacaoAtivo;
 }
 
-void TLogQuorvel::SetPastaBase(const std::string& folder, const std::string& programName) {
+void Logs::SetPastaBase(const std::string& folder, const std::string& programName) {
   State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   unit.base = platform::WithTrailingSeparator(folder);
   unit.program = WithoutExtension(programName);
 }
 
-void TLogQuorvel::SetClock(const platform::Clock* clock) {
+void Logs::SetClock(const platform::Clock* clock) {
   State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   unit.clock = clock;
 }
 
-void TLogQuorvel::FechaLogAtualizacao() {
+void Logs::FechaLogAtualizacao() {
   State& unit = *state_;
   const std::lock_guard guard(unit.lock);
   if (unit.updateLog) unit.CloseUpdateLog();
 }
 
-void TLogQuorvel::RegistrarLog(std::string_view origem, std::string_view texto, TLogType type,
-                               bool traduz) {
+void Logs::RegistrarLog(std::string_view origem, std::string_view texto, LogType type,
+                        bool traduz) {
   if (texto.empty()) return;
   std::string line(origem);
   if (!line.empty()) line += ": ";
@@ -289,7 +289,7 @@ void TLogQuorvel::RegistrarLog(std::string_view origem, std::string_view texto, 
   Log(platform::ToLocale(line), type, traduz);
 }
 
-void TLogQuorvel::RegistrarLogAtualizacao(std::string_view texto) {
+void Logs::RegistrarLogAtualizacao(std::string_view texto) {
   const std::string line = text::Trim(texto);
   if (line.empty()) return;
   // The round trip leaves only what the log file's character set can hold.

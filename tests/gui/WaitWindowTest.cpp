@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "WaitForm.h"
+#include "WaitWindow.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ TEST(WaitFormTest, ClientHeightFollowsTheLinesOfTheText) {
       {"um\r\ndois\r\ntrês\r\nquatro\r\ncinco", 5, 105},
   };
   for (const auto& c : cases) {
-    gui::TWaitForm wait(nullptr, c.text);
+    gui::WaitWindow wait(nullptr, c.text);
     EXPECT_EQ(gui::ContaLinhas(*wait.Label()), c.lines) << c.text;
     EXPECT_EQ(wait.size(), QSize(500, c.height)) << c.text;
   }
 }
 
 TEST(WaitFormTest, ALongTextWrapsAtWordBreaks) {
-  gui::TWaitForm wait(nullptr, QString("palavra ").repeated(60));
+  gui::WaitWindow wait(nullptr, QString("palavra ").repeated(60));
   const int lines = gui::ContaLinhas(*wait.Label());
   EXPECT_GT(lines, 3);
   EXPECT_EQ(wait.height(), lines * 21);
@@ -36,7 +36,7 @@ TEST(WaitFormTest, ALongTextWrapsAtWordBreaks) {
 }
 
 TEST(WaitFormTest, StandsCentredAHundredPixelsAboveTheBottomOfTheScreen) {
-  gui::TWaitForm wait(nullptr, "Aguarde");
+  gui::WaitWindow wait(nullptr, "Aguarde");
   wait.show();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QRect frame = wait.frameGeometry();

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "config/ConexaoAccessor.h"
 #include "config/EmpresaAccessors.h"
-#include "config/SystemAccessor.h"
+#include "config/Profiles.h"
+#include "config/SystemSettings.h"
+#include "config/UserSettings.h"
 #include "config/UserSettingsStore.h"
-#include "config/UsuarioAccessor.h"
 #include "platform/FileSystem.h"
 
 namespace config {
@@ -20,38 +20,38 @@ inline constexpr const char* kConfigFileMissing =
 
 // Every setting of the program: the configuration file beside the executable and the current
 // user's settings store, each area through its accessor.
-class TCustomConfig {
+class Config {
  public:
-  // Active only when APath + "Quorvel.ini" exists (APath ends with "/"); the accessors are then
+  // Active only when path + "Quorvel.ini" exists (path ends with "/"); the accessors are then
   // opened at once, creating the user's settings keys. A settings key that cannot be created
-  // raises ConfigError. Every file goes through AFiles, which must outlive the object.
-  TCustomConfig(platform::FileSystem& AFiles, const std::string& APath);
+  // raises ConfigError. Every file goes through files, which must outlive the object.
+  Config(platform::FileSystem& files, const std::string& path);
 
-  bool IsActive() const { return FIsActive; }
+  bool IsActive() const { return isActive_; }
   // The folder given at creation when active; empty otherwise.
-  const std::string& Path() const { return FPath; }
+  const std::string& Path() const { return path_; }
 
   // Each accessor is opened on first use when missing.
-  TConexao& Conexao();
-  TSystem& Sistema();
-  TUsuario& Usuario();
+  Profiles& Conexao();
+  SystemSettings& Sistema();
+  UserSettings& Usuario();
   // For the ERP user of the stored UsuarioCodigo.
-  TCustomEmpresa& Empresa();
-  TCustomPesquisa& Pesquisa();
+  CompanySettings& Empresa();
+  SearchSettings& Pesquisa();
 
   // Opens the company and search accessors again for another ERP user.
-  void ReiniciaEmpresa(int ACodigoUsuario);
+  void ReiniciaEmpresa(int codigoUsuario);
 
  private:
-  platform::FileSystem& FFiles;
-  bool FIsActive = false;
-  std::string FPath;
-  UserSettingsStore FSettings;
-  std::unique_ptr<TConexao> FConexao;
-  std::unique_ptr<TSystem> FSystem;
-  std::unique_ptr<TUsuario> FUsuario;
-  std::unique_ptr<TCustomEmpresa> FEmpresa;
-  std::unique_ptr<TCustomPesquisa> FPesquisa;
+  platform::FileSystem& files_;
+  bool isActive_ = false;
+  std::string path_;
+  UserSettingsStore settings_;
+  std::unique_ptr<Profiles> conexao_;
+  std::unique_ptr<SystemSettings> system_;
+  std::unique_ptr<UserSettings> usuario_;
+  std::unique_ptr<CompanySettings> empresa_;
+  std::unique_ptr<SearchSettings> pesquisa_;
 };
 
 }  // namespace config
