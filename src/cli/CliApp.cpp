@@ -136,7 +136,7 @@ int StartupAndRun(const CliOptions& options, session::RunContext& context, std::
 }  // namespace
 
 int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
-           bool errIsTerminal) {
+           bool errIsTerminal, session::StopSignal* stop) {
   const ParseResult parsed = ParseCommandLine(argv);
   if (!parsed.error.empty()) {
     err << "atualizador-cli: " << parsed.error << "\nUse --help para ver as opções.\n";
@@ -164,6 +164,7 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   ConsoleUi ui(out, err, options.yes, errIsTerminal);
   session::Session session;
   session::RunContext context(session, ui, dir, platform::ProcessRunner::Default());
+  if (stop) context.ShareStop(*stop);
   try {
     if (options.listProfiles) return ListProfiles(context, out);
     if (options.testConnection) return TestConnection(options, context, out, err);

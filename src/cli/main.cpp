@@ -4,9 +4,15 @@
 #include <iostream>
 
 #include "CliApp.h"
+#include "platform/TerminationSignals.h"
+#include "session/StopSignal.h"
 
 int main(int argc, char** argv) {
+  // The interrupt key or a termination request stops the run at its next safe point, as the
+  // window's stop does; a second one ends the program at once.
+  session::StopSignal stop;
+  const platform::TerminationSignals signals([&stop] { stop.Request(); });
   std::setlocale(LC_ALL, "");
   return cli::RunCli(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr,
-                     isatty(STDERR_FILENO) == 1);
+                     isatty(STDERR_FILENO) == 1, &stop);
 }

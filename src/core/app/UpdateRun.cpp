@@ -33,9 +33,8 @@ RunResult UpdateRun::Run() {
     context_.Status(refusal);
     return Close(false);
   }
-  // A stop asked for before this run belongs to no run; one asked for from here on ends the
-  // transfer or page pause under way as well.
-  context_.Stop().Reset();
+  // A stop asked for from here on (or already, during the start-up) ends the transfer or page
+  // pause under way as well.
   api_.ResetCancel();
   const session::StopSignal::Interruption cancelTransfers(context_.Stop(),
                                                           [this] { api_.Cancel(); });

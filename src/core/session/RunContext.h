@@ -38,7 +38,10 @@ class RunContext {
   const platform::ProcessRunner& Processes() const { return processes_; }
   const platform::WindowFinder& Windows() const { return windows_; }
   // The operator's request to stop the run.
-  StopSignal& Stop() { return stop_; }
+  StopSignal& Stop() { return *stop_; }
+  // Takes the stop requests of a signal that outlives the context (a program's termination
+  // signals) instead of its own.
+  void ShareStop(StopSignal& stop) { stop_ = &stop; }
 
   // Installation folder, always ending with "/".
   const std::string& PathSistema() const { return pathSistema_; }
@@ -61,7 +64,8 @@ class RunContext {
   const platform::WindowFinder& windows_;
   std::string pathSistema_;
   int percentParcial_ = 0;
-  StopSignal stop_;
+  StopSignal ownStop_;
+  StopSignal* stop_ = &ownStop_;
 };
 
 // Starts a program from an argument vector (no shell) and waits without a time limit.
