@@ -1,10 +1,9 @@
 #include "app/InstanceLock.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <ctime>
 
+#include "platform/Executable.h"
 #include "platform/HostInfo.h"
 #include "text/Text.h"
 
@@ -45,8 +44,8 @@ std::unique_ptr<InstanceLock> InstanceLock::Take(platform::FileSystem& files,
     return nullptr;
   }
   // Who holds the lock is for the operator only: a file that cannot be written still locks.
-  static_cast<void>(file->Replace("processo " + std::to_string(::getpid()) + " em " +
-                                  platform::ComputerName() + " desde " + Now() + "\n"));
+  static_cast<void>(file->Replace("processo " + std::to_string(platform::CurrentProcessId()) +
+                                  " em " + platform::ComputerName() + " desde " + Now() + "\n"));
   return std::make_unique<InstanceLock>(std::move(file));
 }
 
