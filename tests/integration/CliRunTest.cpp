@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 // After gtest, whose names Xlib's None and Bool macros would clobber.
+#ifdef ATUALIZADOR_WITH_X11
 #include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -122,6 +124,8 @@ TEST_F(CliRunTest, SchemaPackagesAreInstalledAndTheRunSucceeds) {
   EXPECT_FALSE(std::filesystem::exists(installation.Path() + "nfe.zip"));
 }
 
+// A build without libX11 sees no window, so there is nothing of this to show.
+#ifdef ATUALIZADOR_WITH_X11
 struct CloseDisplay {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
@@ -151,5 +155,6 @@ TEST_F(CliRunTest, TheOpenErpWindowStopsTheRun) {
   EXPECT_EQ(closed.err, "");
   EXPECT_TRUE(Requested("/api/V1/update/ativo"));
 }
+#endif
 
 }  // namespace
