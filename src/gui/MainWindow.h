@@ -60,6 +60,9 @@ class MainWindow final : public QWidget, public session::UiPort {
   QTimer& ConnectionCheck() { return connectionCheck_; }
   WaitWindow* WaitForm() const { return waitForm_.get(); }
   session::RunContext& Context() { return context_; }
+  // The eight controls that could start a second run, change the profile or open the profile
+  // dialog, in the order the run disables them.
+  std::array<QWidget*, 8> RunControls() const;
 
   // UiPort, on the window's thread.
   void AppendLine(const std::string& line) override;
@@ -116,7 +119,6 @@ class MainWindow final : public QWidget, public session::UiPort {
   void ShowProfiles();
   void ShowChoices();
   void ShowDatabaseBoxRule(bool enabled);
-  std::array<QWidget*, 8> RunControls() const;
   void cxcbBancoDadosPropertiesEditValueChanged(const QString& text);
   void cxcbBancoDadosExit();
   // The list filled again after the profile dialog: the remembered profile, else the chosen

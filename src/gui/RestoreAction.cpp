@@ -49,12 +49,6 @@ bool RestoreAction::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-std::array<QWidget*, 8> RestoreAction::RunControls() const {
-  return {form_.cxbAtualizar,    form_.cxcbAtualizaBancoDados, form_.cxcbAtualizaPrograma,
-          form_.cxcbAtualizaPDV, form_.cxcbSchemasNFe,         form_.cxcbBancoDados,
-          form_.cxbNovaConexao,  form_.cxcbSchemasNFSe};
-}
-
 std::string RestoreAction::Profile() {
   config::Config* config = form_.Context().Session().Config();
   if (!config) {
@@ -86,7 +80,7 @@ bool RestoreAction::Start(const std::string& folder) {
   if (form_.Busy() || worker_.Busy()) return false;
   const std::string conexao = Profile();
   if (conexao.empty()) return false;
-  const auto controls = RunControls();
+  const auto controls = form_.RunControls();
   for (std::size_t i = 0; i < controls.size(); ++i) {
     controlsBefore_[i] = controls[i]->isEnabled();
     controls[i]->setEnabled(false);
@@ -105,7 +99,7 @@ bool RestoreAction::Start(const std::string& folder) {
 }
 
 void RestoreAction::Ended() {
-  const auto controls = RunControls();
+  const auto controls = form_.RunControls();
   for (std::size_t i = 0; i < controls.size(); ++i)
     controls[i]->setEnabled(controlsBefore_[i]);
   button_->setEnabled(form_.cxbAtualizar->isEnabled());

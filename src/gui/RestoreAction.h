@@ -44,7 +44,6 @@ class RestoreAction final : public QObject {
   void Ended();
   // The profile of the list when it is one; empty otherwise, after saying why.
   std::string Profile();
-  std::array<QWidget*, 8> RunControls() const;
 
   MainWindow& form_;
   // The window's "&Atualizar", kept apart from the window: events still reach the filter while

@@ -40,12 +40,7 @@ UpdateServerClient::UpdateServerClient(logging::Logs& log, std::function<std::st
     : log_(log), baseAddress_(std::move(baseAddress)), http_(std::move(settings)) {}
 
 void UpdateServerClient::Cancel() {
-  {
-    // Under the pause's lock, so that a pause about to wait sees the request.
-    const std::lock_guard lock(pauseLock_);
-    http_.Cancel();
-  }
-  pauseWake_.notify_all();
+  http_.Cancel();
 }
 
 void UpdateServerClient::ResetCancel() {
@@ -134,10 +129,8 @@ bool UpdateServerClient::DownloadControle(const std::string& registro, const std
                                           const std::string& tabela, int page,
                                           nlohmann::json& jsonArray) {
   constexpr const char* kWhat = "update/scriptcontrole";
-  {
-    std::unique_lock lock(pauseLock_);
-    pauseWake_.wait_for(lock, PagePause(), [this] { return http_.Canceled(); });
-  }
+  // A cancelled pause goes on to the request, which fails as cancelled.
+  static_cast<void>(http_.Pause(PagePause()));
   const nlohmann::json reply = scriptControle(registro, versao, tabela, page);
   if (lastCode_ != 200) return false;
   RequireObject(reply, kWhat);

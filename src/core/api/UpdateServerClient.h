@@ -1,9 +1,7 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -75,8 +73,6 @@ class UpdateServerClient {
   logging::Logs& log_;
   std::function<std::string()> baseAddress_;
   HttpSession http_;
-  std::mutex pauseLock_;
-  std::condition_variable pauseWake_;
   std::string lastMessage_;
   int lastCode_ = 0;
 };
