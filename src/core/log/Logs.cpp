@@ -12,6 +12,7 @@
 
 #include "platform/Charset.h"
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
 
@@ -74,7 +75,7 @@ LocalTime ToLocalTime(std::chrono::system_clock::time_point when) {
   const auto second = std::chrono::floor<std::chrono::seconds>(when);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(second);
   LocalTime local;
-  if (localtime_r(&seconds, &local.fields) == nullptr) {
+  if (!platform::ToLocalTime(seconds, local.fields)) {
     throw std::runtime_error("Data e hora fora do alcance do sistema");
   }
   local.millisecond = static_cast<int>(
