@@ -13,6 +13,7 @@
 #include "platform/Charset.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
+#include "platform/PathText.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
 
@@ -102,7 +103,7 @@ std::string DiagnosticStamp(const LocalTime& now) {
 constexpr std::array<const char*, 3> kPrefixes = {"Info: ", "Erro: ", "TEF : "};
 
 std::string WithoutExtension(const std::string& name) {
-  return std::filesystem::path(name).stem().string();
+  return platform::Utf8FromPath(platform::PathFromUtf8(name).stem());
 }
 
 }  // namespace
