@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -40,6 +42,8 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HI
 // 100-nanosecond intervals between 1601-01-01 (file times) and 1970-01-01 (time_t).
 constexpr std::int64_t kEpochDifference = 116444736000000000;
 constexpr std::int64_t kTicksPerSecond = 10000000;
+// FileRenameInfoEx, which mingw-w64's headers show only to targets they number differently.
+constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 // Chunks that one ReadFile or WriteFile call can count.
 constexpr std::size_t kMaxChunk = 1u << 30;
 
@@ -185,6 +189,55 @@ std::error_code MakeUnique(const std::string& prefix, std::string& path, Make ma
     }
   }
   return std::make_error_code(std::errc::file_exists);
+}
+
+// The whole path, in the form that no further translation touches ("\\?\C:\..."), which a
+// rename by handle needs.
+std::wstring VerbatimPath(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  std::vector<wchar_t> full(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      const std::wstring_view whole(full.data(), length);
+      if (whole.starts_with(L"\\\\?\\")) return std::wstring(whole);
+      if (whole.starts_with(L"\\\\")) return L"\\\\?\\UNC" + std::wstring(whole.substr(1));
+      return L"\\\\?\\" + std::wstring(whole);
+    }
+    full.resize(length);
+  }
+}
+
+// Replaces the target even while others hold it open with delete sharing, as POSIX does: a
+// rename by handle with POSIX semantics (Windows 10 and later, on NTFS). Where the system or
+// the file system does not know it, function_not_supported, and MoveFileExW is left, which
+// refuses a target open elsewhere (EACCES).
+std::error_code RenameReplacingOpenTarget(const std::string& from, const std::string& to) {
+  const std::wstring target = VerbatimPath(to);
+  if (target.empty()) return LastError();
+  // A link is moved itself, not what it leads to.
+  const OwnedHandle source = Open(from, DELETE | SYNCHRONIZE, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!source.Valid()) return LastError();
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+  if (::SetFileInformationByHandle(source.Get(), kRenameInfoEx, rename,
+                                   static_cast<DWORD>(buffer.size()))) {
+    return {};
+  }
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
+      code == ERROR_INVALID_FUNCTION) {
+    return std::make_error_code(std::errc::function_not_supported);
+  }
+  return win::ErrorFrom(code);
 }
 
 std::error_code Closed(OwnedHandle& handle) {
@@ -406,8 +459,17 @@ class WinFileSystem final : public FileSystem {
     return info;
   }
 
-  // A folder may be written when entries may be added to it.
-  bool CanWrite(const std::string& path) override { return CanOpen(path, FILE_WRITE_DATA); }
+  // A folder may be written when entries may be added to it. The read-only attribute is
+  // asked first: an administrator's open could pass over it.
+  bool CanWrite(const std::string& path) override {
+    const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+        FILE_ATTRIBUTE_READONLY) {
+      return false;
+    }
+    return CanOpen(path, FILE_WRITE_DATA);
+  }
   // A folder may be entered; a file must be a program by its extension, as Windows runs it.
   bool CanExecute(const std::string& path) override {
     if (!IsFolder(path) && !HasProgramExtension(path)) return false;
@@ -416,6 +478,8 @@ class WinFileSystem final : public FileSystem {
 
   // A read-only target or a folder in the target's place is not replaced, unlike POSIX.
   std::error_code Rename(const std::string& from, const std::string& to) override {
+    const std::error_code error = RenameReplacingOpenTarget(from, to);
+    if (error != std::errc::function_not_supported) return error;
     if (!::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return LastError();
@@ -506,7 +570,10 @@ class WinFileSystem final : public FileSystem {
       const DWORD code = ::GetLastError();
       return code == ERROR_ACCESS_DENIED ? std::error_code() : win::ErrorFrom(code);
     }
-    if (!::FlushFileBuffers(device.Get())) return LastError();
+    // A volume that does not flush as a whole (Wine's among them) has nothing more to offer.
+    if (!::FlushFileBuffers(device.Get()) && ::GetLastError() != ERROR_INVALID_FUNCTION) {
+      return LastError();
+    }
     return Closed(device);
   }
 
