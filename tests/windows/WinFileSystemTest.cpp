@@ -6,6 +6,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/SystemPaths.h"
+#include "platform/win/WideText.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ TEST_F(WinFileSystemTest, RenameReplacesATargetThatIsOpenForReading) {
   ASSERT_TRUE(reader) << error.message();
 
   if (const std::error_code error = files_.Rename(folder_ + "novo", folder_ + "alvo")) {
-    // Windows before 10, and Wine, keep a target that is open elsewhere; nothing is lost.
-    EXPECT_EQ(error, std::errc::permission_denied) << error.message();
+    // Windows before 10, and Wine, keep a target that is open elsewhere, as busy; nothing is
+    // lost.
+    EXPECT_EQ(error, std::errc::device_or_resource_busy) << error.message();
     EXPECT_EQ(Read(folder_ + "alvo"), "old content");
     EXPECT_EQ(Read(folder_ + "novo"), "new content");
     reader.reset();
@@ -122,6 +124,22 @@ TEST_F(WinFileSystemTest, RenameReplacesATargetThatIsOpenForReading) {
   std::string old(reader->Size(), '\0');
   EXPECT_FALSE(reader->ReadAt(0, old.data(), old.size()));
   EXPECT_EQ(old, "old content");
+}
+
+// As a running program holds its file: without delete or write sharing.
+TEST_F(WinFileSystemTest, FileHeldByAnotherProgramIsBusyNotForbidden) {
+  const std::string path = folder_ + "Quorvel.exe";
+  Write(path, "old");
+  Write(folder_ + "novo", "new");
+  const platform::win::OwnedHandle holder(
+      ::CreateFileW(platform::win::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder.Valid());
+
+  EXPECT_TRUE(files_.CanWrite(path));
+  EXPECT_EQ(files_.Rename(folder_ + "novo", path), std::errc::device_or_resource_busy);
+  EXPECT_EQ(files_.Remove(path), std::errc::device_or_resource_busy);
+  EXPECT_EQ(Read(path), "old");
 }
 
 TEST_F(WinFileSystemTest, LockHeldByAnotherHandleWouldBlock) {

@@ -134,7 +134,8 @@ bool IsFolder(const std::string& path) {
 }
 
 // Whether this process may open the path for an access now: the open itself asks the folder's
-// access rules, the read-only attribute and other programs' sharing.
+// access rules, the read-only attribute and other programs' sharing. When it may not,
+// GetLastError says why.
 bool CanOpen(const std::string& path, DWORD access) {
   return OpenAny(path, access).Valid();
 }
@@ -468,7 +469,9 @@ class WinFileSystem final : public FileSystem {
         FILE_ATTRIBUTE_READONLY) {
       return false;
     }
-    return CanOpen(path, FILE_WRITE_DATA);
+    // As access() does, a file only busy (a running program) is not refused here: whoever
+    // writes it learns that it is busy.
+    return CanOpen(path, FILE_WRITE_DATA) || ::GetLastError() == ERROR_SHARING_VIOLATION;
   }
   // A folder may be entered; a file must be a program by its extension, as Windows runs it.
   bool CanExecute(const std::string& path) override {
@@ -478,13 +481,19 @@ class WinFileSystem final : public FileSystem {
 
   // A read-only target or a folder in the target's place is not replaced, unlike POSIX.
   std::error_code Rename(const std::string& from, const std::string& to) override {
-    const std::error_code error = RenameReplacingOpenTarget(from, to);
-    if (error != std::errc::function_not_supported) return error;
-    if (!::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastError();
+    std::error_code error = RenameReplacingOpenTarget(from, to);
+    if (error == std::errc::function_not_supported) {
+      error = ::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                  ? std::error_code()
+                  : LastError();
     }
-    return {};
+    // Windows says "access denied" of a writable file that it keeps because a running program,
+    // or a holder without delete sharing, has it open; the core knows a busy file by EBUSY.
+    if (error == std::errc::permission_denied && Stat(to).regular && CanWrite(to)) {
+      return std::make_error_code(std::errc::device_or_resource_busy);
+    }
+    return error;
   }
 
   // A read-only file is not removed (EACCES), unlike POSIX: its attribute has to go first.
