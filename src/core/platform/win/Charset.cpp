@@ -9,7 +9,8 @@
 namespace platform {
 namespace {
 
-// Code pages that the system's conversion functions do not cover: the bytes are laid out here.
+// The system converts from and to these two only through wide text: their bytes are laid out
+// here.
 constexpr UINT kUtf16Le = 1200;
 constexpr UINT kUtf16Be = 1201;
 constexpr UINT kAscii = 20127;
@@ -46,7 +47,6 @@ UINT CodePageOf(const std::string& name) {
   } else if (const UINT ibm = NumberAfter(name, "IBM"); ibm != 0) {
     page = ibm;
   }
-  if (page == CP_UTF8) return page;
   return page != 0 && ::IsValidCodePage(page) ? page : 0;
 }
 
