@@ -79,6 +79,15 @@ class UserRegistryTest : public ::testing::Test {
   config::UserSettingsStore store{platform::FileSystem::Default(), root};
 };
 
+TEST(UserRegistryRoot, TheCurrentUsersStoreIsTheProductKeyUnderSoftware) {
+  // Only the name: opening the store touches nothing.
+  const config::UserSettingsStore current(platform::FileSystem::Default());
+  EXPECT_EQ(current.Root(), "SOFTWARE\\Velmora\\Quorvel");
+  const config::UserSettingsStore trailing(platform::FileSystem::Default(),
+                                           "\\SOFTWARE\\Velmora\\QuorvelTest\\");
+  EXPECT_EQ(trailing.Root(), "SOFTWARE\\Velmora\\QuorvelTest");
+}
+
 TEST_F(UserRegistryTest, WritesAreStringValuesThatReadsGiveBack) {
   store.CreateKey("");
   EXPECT_TRUE(KeyExists(""));
