@@ -5,15 +5,23 @@
 //   write OUT ERR   writes OUT to standard output and ERR to standard error
 //   exit N          ends with status N
 //   sleep MS        sleeps that long, then ends with status 0
+//   interrupt N     hands its console's interrupts to platform::TerminationSignals, whose first
+//                   one prints "primeiro", then interrupts itself N times; ends with status 0
+//   released        interrupts itself after a TerminationSignals came and went; ends with
+//                   status 8 unless the interrupt ends it first
+// The runner gives the probe a console of its own, so its interrupts reach no other program.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "platform/TerminationSignals.h"
 
 namespace {
 
@@ -41,6 +49,35 @@ int Copy() {
   return std::ferror(stdin) ? 4 : 0;
 }
 
+bool Interrupt() {
+  return ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+}
+
+int Interrupted(unsigned long times) {
+  std::atomic<bool> first{false};
+  const platform::TerminationSignals signals(
+      [&first] { first = Write(stdout, "primeiro\n") && std::fflush(stdout) == 0; });
+  if (!signals.Active()) return 5;
+  for (unsigned long i = 0; i < times; ++i) {
+    if (!Interrupt()) return 6;
+    // The second interrupt is sent only once the first has been handled.
+    for (int wait = 0; wait < 200 && !first; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // A second interrupt ends the process at once: it is not expected to get this far.
+  if (times > 1) std::this_thread::sleep_for(std::chrono::seconds(10));
+  return first ? 0 : 7;
+}
+
+int Released() {
+  {
+    const platform::TerminationSignals signals([] {});
+  }
+  if (!Interrupt()) return 6;
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  return 8;  // the interrupt did not end it
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -64,5 +101,7 @@ int wmain(int argc, wchar_t** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(argv[2])));
     return 0;
   }
+  if (mode == L"interrupt" && argc == 3) return Interrupted(std::stoul(argv[2]));
+  if (mode == L"released") return Released();
   return 2;
 }
