@@ -5,6 +5,8 @@
 #include <array>
 #include <ctime>
 
+#include "platform/LocalTime.h"
+
 namespace config {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr int kLastYear = 9999;
 std::chrono::year LocalYear(std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) {
+  if (!platform::ToLocalTime(seconds, local)) {
     // No local time for it: the year in UTC is the best left.
     return std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(now)).year();
   }

@@ -12,6 +12,8 @@
 
 #include "platform/Charset.h"
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
+#include "platform/PathText.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
 
@@ -74,7 +76,7 @@ LocalTime ToLocalTime(std::chrono::system_clock::time_point when) {
   const auto second = std::chrono::floor<std::chrono::seconds>(when);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(second);
   LocalTime local;
-  if (localtime_r(&seconds, &local.fields) == nullptr) {
+  if (!platform::ToLocalTime(seconds, local.fields)) {
     throw std::runtime_error("Data e hora fora do alcance do sistema");
   }
   local.millisecond = static_cast<int>(
@@ -101,7 +103,7 @@ std::string DiagnosticStamp(const LocalTime& now) {
 constexpr std::array<const char*, 3> kPrefixes = {"Info: ", "Erro: ", "TEF : "};
 
 std::string WithoutExtension(const std::string& name) {
-  return std::filesystem::path(name).stem().string();
+  return platform::Utf8FromPath(platform::PathFromUtf8(name).stem());
 }
 
 }  // namespace
