@@ -2,7 +2,7 @@
 
 #include "files/Package.h"
 #include "platform/Desktop.h"
-#include "platform/SystemNames.h"
+#include "platform/ProgramSearch.h"
 #include "text/Text.h"
 
 namespace files {
@@ -56,7 +56,7 @@ bool AtualizaPrograma(session::RunContext& context, api::UpdateServerClient& api
                      "Quorvel.zip", "Quorvel.exe");
   if (installed) {
     CriaAtalho(context.Files(), "Velmora Quorvel", context.PathSistema() + "Quorvel.exe", 0);
-    const std::string updater = context.PathSistema() + platform::UpdaterFileName();
+    const std::string updater = context.PathSistema() + platform::ProgramFileName("atualizador");
     if (context.Files().Stat(updater).exists) {
       CriaAtalho(context.Files(), "Velmora Atualizador", updater, 0);
     }

@@ -6,9 +6,10 @@
 
 #include "files/ResumableDownload.h"
 #include "platform/Executable.h"
+#include "platform/NullDevice.h"
 #include "platform/ProcessRunner.h"
+#include "platform/ProgramSearch.h"
 #include "platform/SwapScript.h"
-#include "platform/SystemNames.h"
 #include "platform/SystemPaths.h"
 #include "platform/TempFileBeside.h"
 #include "session/Versao.h"
@@ -17,6 +18,8 @@
 namespace files {
 namespace {
 
+// The installation's updater, by its program name.
+constexpr const char* kAtualizador = "atualizador";
 constexpr const char* kNovoAtualizador = "atualizador.new";
 constexpr const char* kAntigoAtualizador = "atualizador.old";
 // How long the downloaded updater may take to tell its version.
@@ -94,7 +97,7 @@ std::string CheckDownloadedVersion(session::RunContext& context, const std::stri
 bool RollbackUpdater(session::RunContext& context) {
   platform::FileSystem& files = context.Files();
   const std::string antigo = context.PathSistema() + kAntigoAtualizador;
-  const std::string atual = context.PathSistema() + platform::UpdaterFileName();
+  const std::string atual = context.PathSistema() + platform::ProgramFileName(kAtualizador);
   if (!files.Stat(antigo).exists) {
     context.Status("Não há atualizador anterior para restaurar (" + antigo + " não existe).");
     return false;
@@ -139,7 +142,7 @@ void SwapScriptReplacement::Replace(session::RunContext& context) {
 
 void DirectReplacement::Replace(session::RunContext& context) {
   const std::string& dir = context.PathSistema();
-  const std::string target = dir + platform::UpdaterFileName();
+  const std::string target = dir + platform::ProgramFileName(kAtualizador);
   const std::string novo = dir + kNovoAtualizador;
   platform::FileSystem& files = context.Files();
   KeepPrevious(context, target);

@@ -1,8 +1,9 @@
 #include "platform/SwapScript.h"
 
 #include "platform/Charset.h"
+#include "platform/NullDevice.h"
 #include "platform/ProcessRunner.h"
-#include "platform/SystemNames.h"
+#include "platform/ProgramSearch.h"
 
 namespace platform {
 namespace {
@@ -40,7 +41,7 @@ std::optional<std::string> SwapScript(const std::string& exe, const std::string&
       Quote(exe) +
       "\n"
       "cd " +
-      Quote(dir) + " && ./" + UpdaterFileName() +
+      Quote(dir) + " && ./" + ProgramFileName("atualizador") +
       " </dev/null >/dev/null 2>&1 &\n"
       "rm -f " +
       Quote(dir + SwapScriptName()) + "\n");

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "platform/SystemNames.h"
+#include "platform/ProgramSearch.h"
 #include "platform/win/ComApartment.h"
 #include "platform/win/WideText.h"
 #include "platform/win/WindowsPath.h"
@@ -73,7 +73,7 @@ std::optional<std::string> SwapScript(const std::string& exe, const std::string&
       folder + "atualizador.new\" \"" + program +
       "\"\r\n"
       "start /d \"" +
-      folder + "\" " + UpdaterFileName() +
+      folder + "\" " + ProgramFileName("atualizador") +
       " \r\n"
       "del \"" +
       folder + SwapScriptName() + "\"\r\n");

@@ -1,10 +1,6 @@
-#include "platform/SystemNames.h"
+#include "platform/NullDevice.h"
 
 namespace platform {
-
-const char* UpdaterFileName() {
-  return "atualizador";
-}
 
 const char* NullDevice() {
   return "/dev/null";
