@@ -13,6 +13,7 @@
 #include "config/Config.h"
 #include "dbupdate/Restore.h"
 #include "files/SelfUpdate.h"
+#include "platform/PathText.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemPaths.h"
 #include "session/RunContext.h"
@@ -101,7 +102,8 @@ int RestoreBackup(const CliOptions& options, session::RunContext& context, std::
   const std::string conexao = ChosenProfile(options, profiles, err);
   if (conexao.empty()) return kFailure;
   std::error_code ec;
-  const std::string folder = std::filesystem::absolute(*options.restore, ec).string();
+  const std::string folder = platform::Utf8FromPath(
+      std::filesystem::absolute(platform::PathFromUtf8(*options.restore), ec));
   return dbupdate::Restore(context, conexao, ec ? *options.restore : folder) ? kSuccess : kFailure;
 }
 
@@ -155,11 +157,11 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   namespace fs = std::filesystem;
   std::string dir = options.dir.value_or(platform::FolderOf(platform::ExecutablePath()));
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
+  if (!fs::is_directory(platform::PathFromUtf8(dir), ec)) {
     err << "atualizador-cli: a pasta da instalação não existe: " << dir << '\n';
     return kUsage;
   }
-  dir = fs::absolute(dir, ec).lexically_normal().string();
+  dir = platform::Utf8FromPath(fs::absolute(platform::PathFromUtf8(dir), ec).lexically_normal());
 
   ConsoleUi ui(out, err, options.yes, errIsTerminal);
   session::Session session;

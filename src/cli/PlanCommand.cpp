@@ -6,6 +6,7 @@
 #include "app/Plan.h"
 #include "app/ProfileList.h"
 #include "config/Config.h"
+#include "platform/PathText.h"
 
 namespace cli {
 namespace {
@@ -29,9 +30,9 @@ void ApplyBoxes(const CliOptions& options, session::UpdateChoices& choices,
                 const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  choices.AtualizaPDV = fs::exists(path + "Caixa.exe", ec);
-  choices.SchemasNFe = fs::is_directory(path + "nfe", ec);
-  choices.SchemasNFSe = fs::is_directory(path + "nfse", ec);
+  choices.AtualizaPDV = fs::exists(platform::PathFromUtf8(path + "Caixa.exe"), ec);
+  choices.SchemasNFe = fs::is_directory(platform::PathFromUtf8(path + "nfe"), ec);
+  choices.SchemasNFSe = fs::is_directory(platform::PathFromUtf8(path + "nfse"), ec);
   if (options.database) choices.AtualizaBancoDados = *options.database;
   if (options.program) choices.AtualizaPrograma = *options.program;
   if (options.pdv) choices.AtualizaPDV = *options.pdv;

@@ -5,6 +5,7 @@
 
 #include "platform/Executable.h"
 #include "platform/HostInfo.h"
+#include "platform/LocalTime.h"
 #include "text/Text.h"
 
 namespace app {
@@ -14,7 +15,7 @@ std::string Now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   char text[32] = {};
-  if (localtime_r(&now, &local) == nullptr ||
+  if (!platform::ToLocalTime(now, local) ||
       std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local) == 0) {
     return "?";
   }

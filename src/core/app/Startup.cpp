@@ -10,6 +10,7 @@
 #include "files/StartupFiles.h"
 #include "log/Logs.h"
 #include "platform/Clock.h"
+#include "platform/PathText.h"
 #include "platform/SystemPaths.h"
 
 namespace app {
@@ -85,9 +86,11 @@ void Startup::SetStartChoices() {
   namespace fs = std::filesystem;
   const std::string& path = context_.PathSistema();
   std::error_code ec;
-  if (fs::exists(path + "Caixa.exe", ec)) context_.choices.AtualizaPDV = true;
-  context_.choices.SchemasNFe = fs::is_directory(path + "nfe", ec);
-  context_.choices.SchemasNFSe = fs::is_directory(path + "nfse", ec);
+  if (fs::exists(platform::PathFromUtf8(path + "Caixa.exe"), ec)) {
+    context_.choices.AtualizaPDV = true;
+  }
+  context_.choices.SchemasNFe = fs::is_directory(platform::PathFromUtf8(path + "nfe"), ec);
+  context_.choices.SchemasNFSe = fs::is_directory(platform::PathFromUtf8(path + "nfse"), ec);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "config/Config.h"
 #include "db/ConnectionDM.h"
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
 #include "text/Text.h"
 
 namespace db {
@@ -14,7 +15,7 @@ namespace {
 std::string ComputerDate(const platform::Clock& clock) {
   const std::time_t now = std::chrono::system_clock::to_time_t(clock.Now());
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return std::string();
+  if (!platform::ToLocalTime(now, local)) return std::string();
   char text[16];
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d", &local));
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
 
 namespace db {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 std::string Stamp(const platform::Clock& clock) {
   const std::time_t now = std::chrono::system_clock::to_time_t(clock.Now());
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return std::string();
+  if (!platform::ToLocalTime(now, local)) return std::string();
   char text[32];
   const std::size_t size = std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
   return std::string(text, size);

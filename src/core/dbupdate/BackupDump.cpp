@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/SystemPaths.h"
+#include "platform/PathText.h"
+#include "platform/ProgramSearch.h"
 
 namespace dbupdate {
 namespace {
@@ -26,17 +27,10 @@ bool IsProgram(platform::FileSystem& files, const std::string& path) {
 
 std::string FindTool(platform::FileSystem& files, const std::string& pathSistema,
                      std::string_view name) {
-  const std::string beside = pathSistema + std::string(name);
-  if (IsProgram(files, beside)) return beside;
-  const std::string path = platform::Environment("PATH");
-  for (std::string::size_type start = 0; start <= path.size();) {
-    const std::string::size_type colon = std::min(path.find(':', start), path.size());
-    const std::string folder = path.substr(start, colon - start);
-    if (!folder.empty() && folder.front() == '/') {
-      const std::string candidate = platform::WithTrailingSeparator(folder) + std::string(name);
-      if (IsProgram(files, candidate)) return candidate;
-    }
-    start = colon + 1;
+  const std::string program = platform::ProgramFileName(name);
+  if (IsProgram(files, pathSistema + program)) return pathSistema + program;
+  for (const std::string& folder : platform::ProgramSearchFolders()) {
+    if (IsProgram(files, folder + program)) return folder + program;
   }
   return {};
 }
@@ -73,7 +67,7 @@ std::string OptionFileValue(std::string_view value) {
 
 DumpOptionFile::DumpOptionFile(platform::FileSystem& files, const std::string& password) {
   const std::string folderPrefix =
-      (std::filesystem::temp_directory_path() / "atualizador-").string();
+      platform::Utf8FromPath(std::filesystem::temp_directory_path() / "atualizador-");
   std::string folder;
   if (const std::error_code error = files.CreateUniqueFolder(folderPrefix, folder)) {
     throw SystemError("Não foi possível criar a pasta temporária", folderPrefix + "XXXXXX", error);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "config/Cripto.h"
+#include "platform/LocalTime.h"
 #include "platform/SystemPaths.h"
 #include "platform/TempFileBeside.h"
 #include "text/Text.h"
@@ -32,7 +33,7 @@ std::string BackupRoot(const std::string& pathSistema, const std::string& pathBa
 std::string BackupFolder(const std::string& root, std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) {
+  if (!platform::ToLocalTime(seconds, local)) {
     throw std::runtime_error("Data e hora fora do alcance do sistema");
   }
   char stamp[32];

@@ -12,6 +12,9 @@
 
 #include "platform/Charset.h"
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
+#include "platform/LocaleFormats.h"
+#include "platform/PathText.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
 
@@ -74,7 +77,7 @@ LocalTime ToLocalTime(std::chrono::system_clock::time_point when) {
   const auto second = std::chrono::floor<std::chrono::seconds>(when);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(second);
   LocalTime local;
-  if (localtime_r(&seconds, &local.fields) == nullptr) {
+  if (!platform::ToLocalTime(seconds, local.fields)) {
     throw std::runtime_error("Data e hora fora do alcance do sistema");
   }
   local.millisecond = static_cast<int>(
@@ -90,18 +93,32 @@ std::string Format(const std::tm& fields, const char* pattern) {
   return std::string(buffer.data(), size);
 }
 
-// "[dd/mm/yy hh:nn:ss:zzz] "
+// text as it stands in a strftime pattern, in the log's character set.
+std::string PatternText(const std::string& text) {
+  std::string pattern;
+  for (const char c : platform::ToLocale(text)) {
+    pattern += c;
+    if (c == '%') pattern += '%';
+  }
+  return pattern;
+}
+
+// "[dd/mm/yy hh:nn:ss:zzz] " with the system's date and time separators for "/" and ":".
 std::string DiagnosticStamp(const LocalTime& now) {
+  const std::string date = PatternText(platform::DateSeparator());
+  const std::string time = PatternText(platform::TimeSeparator());
+  const std::string pattern =
+      "%d" + date + "%m" + date + "%y %H" + time + "%M" + time + "%S" + time;
   const std::string millis = std::to_string(now.millisecond);
-  return "[" + Format(now.fields, "%d/%m/%y %H:%M:%S") + ":" + std::string(3 - millis.size(), '0') +
-         millis + "] ";
+  return "[" + Format(now.fields, pattern.c_str()) + std::string(3 - millis.size(), '0') + millis +
+         "] ";
 }
 
 // In the order of LogType.
 constexpr std::array<const char*, 3> kPrefixes = {"Info: ", "Erro: ", "TEF : "};
 
 std::string WithoutExtension(const std::string& name) {
-  return std::filesystem::path(name).stem().string();
+  return platform::Utf8FromPath(platform::PathFromUtf8(name).stem());
 }
 
 }  // namespace
@@ -216,9 +233,9 @@ void Logs::LogAtualizacao(std::string_view texto) {
   if (!unit.logAtualizacaoAtivo) return;
   const LocalTime now = ToLocalTime(unit.Now());
   if (!unit.updateLog) unit.OpenUpdateLog(now.fields);
-  // strftime already speaks the locale's character set; the text is converted to it.
+  // The date and time come in the locale's character set already; the text is converted to it.
   const std::string line =
-      Format(now.fields, "%x %X") + platform::ToLocale(": " + trimmed + kLineEnd);
+      platform::DateTimeText(now.fields) + platform::ToLocale(": " + trimmed + kLineEnd);
   unit.WriteUpdateLog(line);
 }
 

@@ -1,0 +1,9 @@
+#include "platform/LocalTime.h"
+
+namespace platform {
+
+bool ToLocalTime(std::time_t time, std::tm& local) {
+  return ::localtime_s(&local, &time) == 0;
+}
+
+}  // namespace platform
