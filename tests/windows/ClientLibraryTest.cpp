@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/ClientApi.h"
@@ -214,6 +215,26 @@ TEST_F(ClientLibraryServerTest, ConnectionsComeAndGoWithTheLibrary) {
     EXPECT_TRUE(first.Reconnect()) << first.LastError();
     EXPECT_TRUE(first.Query("SELECT 1", rows)) << first.LastError();
   }
+}
+
+// A thread that used the library ends after the library went: nothing of the client is left
+// to run at its exit, and the next connection loads the library afresh.
+TEST_F(ClientLibraryServerTest, AThreadOutlivesTheLibraryItUsed) {
+  std::string error;
+  bool queried = false;
+  std::thread worker([this, &error, &queried] {
+    {
+      db::Connection connection;
+      db::ResultSet rows;
+      queried = connection.Connect(settings_) && connection.Query("SELECT 1", rows);
+      error = connection.LastError();
+    }
+    // The library went with the connection; the thread ends after it.
+  });
+  worker.join();
+  EXPECT_TRUE(queried) << error;
+  db::Connection connection;
+  EXPECT_TRUE(connection.Connect(settings_)) << connection.LastError();
 }
 
 }  // namespace
