@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "dbupdate/BackupFiles.h"
 #include "dbupdate/DatabaseConnections.h"
+#include "platform/SystemPaths.h"
 
 namespace app {
 
@@ -57,9 +58,10 @@ std::string BackupFolderOf(session::RunContext& context) {
 std::optional<std::uint64_t> FreeSpaceFor(platform::FileSystem& files, const std::string& path) {
   std::string existing = path;
   while (!existing.empty() && !files.Stat(existing).directory) {
-    if (existing.back() == '/') existing.pop_back();
-    const auto slash = existing.rfind('/');
-    existing = slash == std::string::npos ? std::string() : existing.substr(0, slash + 1);
+    // The folder above, by the system's separators; a name without one has none above it.
+    if (platform::WithTrailingSeparator(existing) == existing) existing.pop_back();
+    const std::string above = platform::FolderOf(existing);
+    existing = above == "./" && !existing.starts_with("./") ? std::string() : above;
   }
   if (existing.empty()) return std::nullopt;
   std::error_code error;
