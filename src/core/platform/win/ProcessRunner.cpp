@@ -1,7 +1,6 @@
 #include "platform/ProcessRunner.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <string_view>
