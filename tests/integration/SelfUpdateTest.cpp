@@ -15,6 +15,7 @@
 #include "api/UpdateServerClient.h"
 #include "config/Config.h"
 #include "files/SelfUpdate.h"
+#include "platform/SwapScript.h"
 #include "session/Session.h"
 #include "session/Versao.h"
 
@@ -243,7 +244,8 @@ TEST_F(SelfUpdateTest, TheCommandLinePutsThePreviousUpdaterBack) {
 }
 
 TEST(SwapScript, QuotesPathsAndStartsTheUpdaterByItsName) {
-  const std::string script = files::SwapScript("/opt/a b/Velho's.bin", "/opt/a b/", 4242);
+  const std::optional<std::string> script =
+      platform::SwapScript("/opt/a b/Velho's.bin", "/opt/a b/", 4242);
   EXPECT_EQ(script,
             "#!/bin/sh\n"
             "while kill -0 4242 2>/dev/null; do sleep 1; done\n"

@@ -178,6 +178,19 @@ struct FakeUpdateServer::Impl {
             });
         break;
       }
+      case FakeReply::Mode::Trickle: {
+        response.set_content_provider(
+            size, reply.contentType,
+            [this, found, index](size_t offset, size_t, httplib::DataSink& sink) {
+              if (offset > 0) std::this_thread::sleep_for(found->trickleEvery);
+              if (stopping) return false;
+              const size_t n = std::min(found->trickleSlice, found->body.size() - offset);
+              if (!sink.write(found->body.data() + offset, n)) return false;
+              Sent(index, n);
+              return true;
+            });
+        break;
+      }
       case FakeReply::Mode::Stall: {
         const auto until = std::chrono::steady_clock::now() + reply.stallFor;
         response.set_content_provider(
@@ -246,14 +259,16 @@ struct TestCertificates::Impl {
   TempDir dir;
 };
 
-TestCertificates::TestCertificates() : impl_(std::make_unique<Impl>()) {
+TestCertificates::TestCertificates(const std::string& host) : impl_(std::make_unique<Impl>()) {
   const std::string d = impl_->dir.Path();
+  const bool address = host.find_first_not_of("0123456789.") == std::string::npos;
+  const std::string altName = (address ? "IP:" : "DNS:") + host;
   const std::vector<std::vector<std::string>> steps = {
       {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
        "/CN=Autoridade de teste", "-keyout", d + "ca.key", "-out", d + "ca.pem"},
-      {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+      {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + host, "-keyout",
        d + "server.key", "-out", d + "server.csr"},
-      {"sh", "-c", "printf 'subjectAltName=IP:127.0.0.1\\n' > '" + d + "ext.cnf'"},
+      {"sh", "-c", "printf 'subjectAltName=" + altName + "\\n' > '" + d + "ext.cnf'"},
       {"openssl", "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.pem", "-CAkey",
        d + "ca.key", "-CAcreateserial", "-days", "2", "-extfile", d + "ext.cnf", "-out",
        d + "server.pem"},

@@ -18,6 +18,7 @@ struct FakeReply {
     Chunked,   // the body in chunks, no Content-Length
     CutShort,  // Content-Length of the whole body, but the connection closes after cutAt bytes
     Stall,     // status line and headers, then nothing for stallFor
+    Trickle,   // the body with its Content-Length, one slice every trickleEvery
   };
   int status = 200;
   std::string body;
@@ -26,6 +27,8 @@ struct FakeReply {
   Mode mode = Mode::Whole;
   size_t cutAt = 0;
   std::chrono::milliseconds stallFor{0};
+  std::chrono::milliseconds trickleEvery{0};
+  size_t trickleSlice = 1024;
   // Sent with the reply; an If-Range that names neither gets the whole body.
   std::string etag;
   std::string lastModified;
@@ -88,11 +91,11 @@ class FakeUpdateServer {
   bool tls_ = false;
 };
 
-// A certificate authority and a server certificate for 127.0.0.1, made with openssl in a
-// temporary folder for the life of the object.
+// A certificate authority and a server certificate for host (an IPv4 address or a name), made
+// with openssl in a temporary folder for the life of the object.
 class TestCertificates {
  public:
-  TestCertificates();
+  explicit TestCertificates(const std::string& host = "127.0.0.1");
   ~TestCertificates();
   TestCertificates(const TestCertificates&) = delete;
   TestCertificates& operator=(const TestCertificates&) = delete;

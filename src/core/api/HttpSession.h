@@ -13,6 +13,8 @@
 
 namespace api {
 
+class HttpTransfer;
+
 // The failure of a transfer ended by Cancel.
 inline constexpr const char* kCanceledTransfer = "Transferência interrompida pelo operador";
 
@@ -61,6 +63,7 @@ struct HttpSettings {
 
 // One HTTP(S) client connection, reused from one request to the next: HTTP/1.1, TLS 1.2 or
 // newer with the server's certificate verified, the update server's headers on every request.
+// The system's own HTTP library carries it: libcurl, or WinHTTP on Windows.
 class HttpSession {
  public:
   explicit HttpSession(HttpSettings settings);
@@ -86,6 +89,14 @@ class HttpSession {
   bool Pause(std::chrono::milliseconds duration);
 
  private:
+  // What the library of this system does: one GET, its redirections followed.
+  HttpReply Perform(const std::string& url, const std::string& extraCa, const ResumeFrom* resume,
+                    HttpTransfer& transfer);
+  // From Cancel, on the caller's thread: makes a call of the library blocked in the transfer
+  // under way return.
+  void InterruptTransfer();
+
+  HttpSettings settings_;
   std::atomic<bool> canceled_{false};
   std::mutex pauseLock_;
   std::condition_variable pauseWake_;

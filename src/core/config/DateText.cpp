@@ -1,11 +1,10 @@
 #include "config/DateText.h"
 
-#include <langinfo.h>
-
 #include <array>
 #include <ctime>
 
 #include "platform/LocalTime.h"
+#include "platform/LocaleFormats.h"
 
 namespace config {
 namespace {
@@ -26,7 +25,7 @@ std::chrono::year LocalYear(std::chrono::system_clock::time_point now) {
 }  // namespace
 
 std::string ShortDateFormat() {
-  const std::string format = nl_langinfo(D_FMT);
+  const std::string format = platform::ShortDateFormat();
   if (format.empty()) return "%d/%m/%Y";
   std::string widened;
   for (std::string::size_type i = 0; i < format.size(); ++i) {
@@ -62,13 +61,11 @@ std::string DateText(Date date) {
 }
 
 std::optional<Date> DateFromText(std::string_view text) {
-  const std::string copy(text);
-  std::tm fields{};
-  const char* end = strptime(copy.c_str(), ShortDateFormat().c_str(), &fields);
-  if (end == nullptr || end != copy.c_str() + copy.size()) return std::nullopt;
-  const Date date(std::chrono::year(fields.tm_year + 1900),
-                  std::chrono::month(static_cast<unsigned>(fields.tm_mon + 1)),
-                  std::chrono::day(static_cast<unsigned>(fields.tm_mday)));
+  const std::optional<std::tm> fields = platform::ReadDate(text, ShortDateFormat());
+  if (!fields) return std::nullopt;
+  const Date date(std::chrono::year(fields->tm_year + 1900),
+                  std::chrono::month(static_cast<unsigned>(fields->tm_mon + 1)),
+                  std::chrono::day(static_cast<unsigned>(fields->tm_mday)));
   if (!date.ok() || static_cast<int>(date.year()) < kFirstYear) return std::nullopt;
   return date;
 }

@@ -7,7 +7,8 @@
 #include <string_view>
 
 // How dates are stored as text: in the short date format of the locale in use (LC_TIME of the
-// calling thread), written and read by the same rule so that a stored date always comes back.
+// calling thread, the user's regional settings on Windows), written and read by the same rule so
+// that a stored date always comes back.
 namespace config {
 
 using Date = std::chrono::year_month_day;

@@ -1,12 +1,10 @@
 #include "config/ValueText.h"
 
-#include <langinfo.h>
-
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
-#include "platform/Charset.h"
+#include "platform/LocaleFormats.h"
 #include "text/Text.h"
 
 namespace config {
@@ -95,7 +93,7 @@ std::optional<Currency> CurrencyFromText(std::string_view text, std::string_view
 }
 
 std::string LocaleDecimalSeparator() {
-  const std::string separator = platform::FromLocale(nl_langinfo(RADIXCHAR));
+  const std::string separator = platform::DecimalSeparator();
   return separator.empty() ? "." : separator;
 }
 

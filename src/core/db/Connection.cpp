@@ -1,9 +1,9 @@
 #include "db/Connection.h"
 
 #include <errmsg.h>
-#include <mysql.h>
 #include <mysqld_error.h>
 
+#include "db/ClientApi.h"
 #include "db/PreparedStatement.h"
 #include "text/Text.h"
 
@@ -11,17 +11,24 @@ namespace db {
 namespace {
 
 struct MysqlCloser {
-  void operator()(MYSQL* mysql) const { mysql_close(mysql); }
+  const ClientApi* api;
+  void operator()(MYSQL* mysql) const { api->mysql_close(mysql); }
 };
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
 struct ResultFreer {
-  void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+  const ClientApi* api;
+  void operator()(MYSQL_RES* result) const { api->mysql_free_result(result); }
 };
 using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
 
 }  // namespace
 
 struct Connection::Handle {
-  std::unique_ptr<MYSQL, MysqlCloser> mysql;
+  // The client library stays loaded while the connection, or a statement of it, may call it.
+  std::shared_ptr<const ClientApi> api;
+  std::string apiLocation;  // the location the library was opened from
+  // Declared after api, so it is closed before the library may go.
+  MysqlPtr mysql{nullptr, MysqlCloser{nullptr}};
 };
 
 int ResultSet::ColumnIndex(std::string_view name) const {
@@ -51,8 +58,8 @@ void Connection::Disconnect() {
 
 bool Connection::Fail() {
   if (handle_->mysql) {
-    lastErrorCode_ = mysql_errno(handle_->mysql.get());
-    lastError_ = mysql_error(handle_->mysql.get());
+    lastErrorCode_ = handle_->api->mysql_errno(handle_->mysql.get());
+    lastError_ = handle_->api->mysql_error(handle_->mysql.get());
   }
   return false;
 }
@@ -72,7 +79,18 @@ bool Connection::Connect(const ConnectionSettings& settings, const ConnectionRou
   route_ = route;
   lastError_.clear();
   lastErrorCode_ = 0;
-  std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
+  // A connection keeps its library from one connect to the next unless told of another.
+  if (!handle_->api || handle_->apiLocation != settings.clientLibrary) {
+    std::string error;
+    handle_->api = OpenClientLibrary(settings.clientLibrary, error);
+    if (!handle_->api) {
+      FailWith(CR_UNKNOWN_ERROR, std::move(error));
+      return false;
+    }
+    handle_->apiLocation = settings.clientLibrary;
+  }
+  const ClientApi& api = *handle_->api;
+  MysqlPtr mysql(api.mysql_init(nullptr), MysqlCloser{&api});
   if (!mysql) {
     FailWith(CR_OUT_OF_MEMORY, "mysql_init falhou");
     return false;
@@ -80,35 +98,35 @@ bool Connection::Connect(const ConnectionSettings& settings, const ConnectionRou
   MYSQL* h = mysql.get();
   bool optionsSet = true;
   if (!settings.characterSet.empty()) {
-    optionsSet = mysql_options(h, MYSQL_SET_CHARSET_NAME, settings.characterSet.c_str()) == 0;
+    optionsSet = api.mysql_options(h, MYSQL_SET_CHARSET_NAME, settings.characterSet.c_str()) == 0;
   }
   if (optionsSet && settings.compress)
-    optionsSet = mysql_options(h, MYSQL_OPT_COMPRESS, nullptr) == 0;
+    optionsSet = api.mysql_options(h, MYSQL_OPT_COMPRESS, nullptr) == 0;
   if (optionsSet && !route.localAddress.empty())
-    optionsSet = mysql_options(h, MYSQL_OPT_BIND, route.localAddress.c_str()) == 0;
+    optionsSet = api.mysql_options(h, MYSQL_OPT_BIND, route.localAddress.c_str()) == 0;
   const unsigned int connectTimeout = settings.connectTimeoutSeconds;
   const unsigned int writeTimeout = settings.writeTimeoutSeconds;
   if (optionsSet && connectTimeout > 0)
-    optionsSet = mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout) == 0;
+    optionsSet = api.mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout) == 0;
   if (optionsSet && writeTimeout > 0)
-    optionsSet = mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout) == 0;
+    optionsSet = api.mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout) == 0;
   // A connection that is lost must fail the statement, never be renewed behind our back.
   const my_bool noReconnect = 0;
-  if (optionsSet) optionsSet = mysql_options(h, MYSQL_OPT_RECONNECT, &noReconnect) == 0;
+  if (optionsSet) optionsSet = api.mysql_options(h, MYSQL_OPT_RECONNECT, &noReconnect) == 0;
   if (!optionsSet) {
-    FailWith(mysql_errno(h), mysql_error(h));
+    FailWith(api.mysql_errno(h), api.mysql_error(h));
     return false;
   }
   const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-  if (!mysql_real_connect(h, orNull(settings.host), orNull(settings.user),
-                          orNull(settings.password), orNull(settings.database), settings.port,
-                          orNull(route.unixSocket),
-                          CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
-    FailWith(mysql_errno(h), mysql_error(h));
+  if (!api.mysql_real_connect(h, orNull(settings.host), orNull(settings.user),
+                              orNull(settings.password), orNull(settings.database), settings.port,
+                              orNull(route.unixSocket),
+                              CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+    FailWith(api.mysql_errno(h), api.mysql_error(h));
     return false;
   }
   handle_->mysql = std::move(mysql);
-  if (mysql_autocommit(h, 1) != 0 ||
+  if (api.mysql_autocommit(h, 1) != 0 ||
       !Execute("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED")) {
     Fail();
     Disconnect();
@@ -122,17 +140,17 @@ bool Connection::Reconnect() {
 }
 
 std::uint64_t Connection::ThreadId() const {
-  return handle_->mysql ? mysql_thread_id(handle_->mysql.get()) : 0;
+  return handle_->mysql ? handle_->api->mysql_thread_id(handle_->mysql.get()) : 0;
 }
 
 void Connection::Cancel() {
   // Nothing is left to report a failure to: the statement under way fails either way.
-  if (handle_->mysql) static_cast<void>(mariadb_cancel(handle_->mysql.get()));
+  if (handle_->mysql) static_cast<void>(handle_->api->mariadb_cancel(handle_->mysql.get()));
 }
 
 bool Connection::Ping() {
   if (!handle_->mysql) return false;
-  return mysql_ping(handle_->mysql.get()) == 0 || Fail();
+  return handle_->api->mysql_ping(handle_->mysql.get()) == 0 || Fail();
 }
 
 bool Connection::Query(std::string_view sql, ResultSet& result) {
@@ -161,7 +179,7 @@ bool Connection::RunPrepared(std::string_view sql, const std::vector<Value>& par
     return false;
   }
   if (trace_) trace_(sql);
-  PreparedStatement statement(handle_->mysql.get());
+  PreparedStatement statement(*handle_->api, handle_->mysql.get());
   ResultSet rows;
   if (!statement.Prepare(sql) || !statement.Execute(params) || !statement.Fetch(rows)) {
     FailWith(statement.ErrorCode(), statement.Error());
@@ -178,21 +196,23 @@ bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* aff
     return false;
   }
   if (trace_) trace_(sql);
+  const ClientApi& api = *handle_->api;
   MYSQL* h = handle_->mysql.get();
-  if (mysql_real_query(h, sql.data(), static_cast<unsigned long>(sql.size())) != 0) return Fail();
+  if (api.mysql_real_query(h, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+    return Fail();
   bool first = true;
   int next = 0;
   // Every result of a multi-statement text is read, so the connection stays usable.
   do {
-    ResultPtr rows(mysql_store_result(h));
+    ResultPtr rows(api.mysql_store_result(h), ResultFreer{&api});
     if (rows) {
       if (first && result) {
-        const unsigned count = mysql_num_fields(rows.get());
-        const MYSQL_FIELD* fields = mysql_fetch_fields(rows.get());
+        const unsigned count = api.mysql_num_fields(rows.get());
+        const MYSQL_FIELD* fields = api.mysql_fetch_fields(rows.get());
         for (unsigned i = 0; i < count; ++i)
           result->columns_.emplace_back(fields[i].name);
-        while (MYSQL_ROW row = mysql_fetch_row(rows.get())) {
-          const unsigned long* lengths = mysql_fetch_lengths(rows.get());
+        while (MYSQL_ROW row = api.mysql_fetch_row(rows.get())) {
+          const unsigned long* lengths = api.mysql_fetch_lengths(rows.get());
           ResultSet::Row values;
           values.reserve(count);
           for (unsigned i = 0; i < count; ++i) {
@@ -201,15 +221,15 @@ bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* aff
           }
           result->rows_.push_back(std::move(values));
         }
-        if (mysql_errno(h) != 0) return Fail();
+        if (api.mysql_errno(h) != 0) return Fail();
       }
-    } else if (mysql_field_count(h) != 0) {
+    } else if (api.mysql_field_count(h) != 0) {
       return Fail();
     } else if (first && affectedRows) {
-      *affectedRows = mysql_affected_rows(h);
+      *affectedRows = api.mysql_affected_rows(h);
     }
     first = false;
-    next = mysql_next_result(h);
+    next = api.mysql_next_result(h);
     if (next > 0) return Fail();
   } while (next == 0);
   return true;

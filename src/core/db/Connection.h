@@ -26,6 +26,9 @@ struct ConnectionSettings {
   unsigned connectTimeoutSeconds = 15;
   // How long sending a statement may block on a server that reads nothing.
   unsigned writeTimeoutSeconds = 120;
+  // The client library file, the profile's "LibraryLocation": read by Windows builds, which
+  // load it (empty for the default); Linux builds link theirs.
+  std::string clientLibrary{};
 };
 
 // The way to the server where the default one will not do.

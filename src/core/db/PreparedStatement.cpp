@@ -10,7 +10,8 @@ namespace db {
 namespace {
 
 struct ResultFreer {
-  void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+  const ClientApi* api;
+  void operator()(MYSQL_RES* result) const { api->mysql_free_result(result); }
 };
 
 // Short values are read straight into this; longer ones are fetched again at their length.
@@ -48,20 +49,21 @@ void BindParam(Value& value, MYSQL_BIND& bind) {
 
 void PreparedStatement::StmtCloser::operator()(MYSQL_STMT* stmt) const {
   // Closing also drops unread rows; a failure here leaves nothing to undo.
-  static_cast<void>(mysql_stmt_close(stmt));
+  static_cast<void>(api->mysql_stmt_close(stmt));
 }
 
-PreparedStatement::PreparedStatement(MYSQL* mysql) : mysql_(mysql) {}
+PreparedStatement::PreparedStatement(const ClientApi& api, MYSQL* mysql)
+    : api_(api), mysql_(mysql) {}
 
 PreparedStatement::~PreparedStatement() = default;
 
 bool PreparedStatement::Fail() {
-  if (stmt_ && mysql_stmt_errno(stmt_.get()) != 0) {
-    errorCode_ = mysql_stmt_errno(stmt_.get());
-    error_ = mysql_stmt_error(stmt_.get());
+  if (stmt_ && api_.mysql_stmt_errno(stmt_.get()) != 0) {
+    errorCode_ = api_.mysql_stmt_errno(stmt_.get());
+    error_ = api_.mysql_stmt_error(stmt_.get());
   } else {
-    errorCode_ = mysql_errno(mysql_);
-    error_ = mysql_error(mysql_);
+    errorCode_ = api_.mysql_errno(mysql_);
+    error_ = api_.mysql_error(mysql_);
   }
   return false;
 }
@@ -73,16 +75,16 @@ bool PreparedStatement::FailWith(unsigned code, std::string text) {
 }
 
 bool PreparedStatement::Prepare(std::string_view sql) {
-  stmt_.reset(mysql_stmt_init(mysql_));
+  stmt_.reset(api_.mysql_stmt_init(mysql_));
   if (!stmt_) return Fail();
-  if (mysql_stmt_prepare(stmt_.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+  if (api_.mysql_stmt_prepare(stmt_.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
     return Fail();
   return true;
 }
 
 bool PreparedStatement::Execute(const std::vector<Value>& params) {
   if (!stmt_) return FailWith(CR_NO_PREPARE_STMT, "Comando não preparado");
-  const unsigned long expected = mysql_stmt_param_count(stmt_.get());
+  const unsigned long expected = api_.mysql_stmt_param_count(stmt_.get());
   if (params.size() != expected) {
     return FailWith(CR_PARAMS_NOT_BOUND, "O comando espera " + std::to_string(expected) +
                                              " parâmetros e recebeu " +
@@ -92,23 +94,24 @@ bool PreparedStatement::Execute(const std::vector<Value>& params) {
   std::vector<MYSQL_BIND> binds(params_.size());
   for (size_t i = 0; i < params_.size(); ++i)
     BindParam(params_[i], binds[i]);
-  if (!binds.empty() && mysql_stmt_bind_param(stmt_.get(), binds.data()) != 0) return Fail();
-  if (mysql_stmt_execute(stmt_.get()) != 0) return Fail();
+  if (!binds.empty() && api_.mysql_stmt_bind_param(stmt_.get(), binds.data()) != 0) return Fail();
+  if (api_.mysql_stmt_execute(stmt_.get()) != 0) return Fail();
   return true;
 }
 
 std::uint64_t PreparedStatement::AffectedRows() const {
-  return stmt_ ? mysql_stmt_affected_rows(stmt_.get()) : 0;
+  return stmt_ ? api_.mysql_stmt_affected_rows(stmt_.get()) : 0;
 }
 
 bool PreparedStatement::Fetch(ResultSet& result) {
   result = ResultSet();
   if (!stmt_) return FailWith(CR_NO_PREPARE_STMT, "Comando não preparado");
-  const unsigned count = mysql_stmt_field_count(stmt_.get());
+  const unsigned count = api_.mysql_stmt_field_count(stmt_.get());
   if (count == 0) return true;
-  std::unique_ptr<MYSQL_RES, ResultFreer> meta(mysql_stmt_result_metadata(stmt_.get()));
+  std::unique_ptr<MYSQL_RES, ResultFreer> meta(api_.mysql_stmt_result_metadata(stmt_.get()),
+                                               ResultFreer{&api_});
   if (!meta) return Fail();
-  const MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+  const MYSQL_FIELD* fields = api_.mysql_fetch_fields(meta.get());
   std::vector<std::string> columns;
   columns.reserve(count);
   for (unsigned i = 0; i < count; ++i)
@@ -132,9 +135,9 @@ bool PreparedStatement::FetchRows(unsigned columns, std::vector<ResultSet::Row>&
     binds[i].is_null = &cells[i].isNull;
     binds[i].error = &cells[i].truncated;
   }
-  if (mysql_stmt_bind_result(stmt, binds.data()) != 0) return Fail();
+  if (api_.mysql_stmt_bind_result(stmt, binds.data()) != 0) return Fail();
   for (;;) {
-    const int status = mysql_stmt_fetch(stmt);
+    const int status = api_.mysql_stmt_fetch(stmt);
     if (status == MYSQL_NO_DATA) return true;
     if (status != 0 && status != MYSQL_DATA_TRUNCATED) return Fail();
     ResultSet::Row row;
@@ -153,7 +156,7 @@ bool PreparedStatement::FetchRows(unsigned columns, std::vector<ResultSet::Row>&
         whole.buffer = value.data();
         whole.buffer_length = cell.length;
         whole.length = &length;
-        if (mysql_stmt_fetch_column(stmt, &whole, i, 0) != 0) return Fail();
+        if (api_.mysql_stmt_fetch_column(stmt, &whole, i, 0) != 0) return Fail();
         row.emplace_back(std::move(value));
       }
     }

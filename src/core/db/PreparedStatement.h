@@ -1,13 +1,12 @@
 #pragma once
 
-#include <mysql.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/ClientApi.h"
 #include "db/Connection.h"
 
 namespace db {
@@ -18,8 +17,8 @@ namespace db {
 // ErrorCode()/Error() say why.
 class PreparedStatement {
  public:
-  // The connection must outlive the statement.
-  explicit PreparedStatement(MYSQL* mysql);
+  // The connection, and the library it calls through api, must outlive the statement.
+  PreparedStatement(const ClientApi& api, MYSQL* mysql);
   ~PreparedStatement();
   PreparedStatement(const PreparedStatement&) = delete;
   PreparedStatement& operator=(const PreparedStatement&) = delete;
@@ -41,10 +40,12 @@ class PreparedStatement {
   bool FetchRows(unsigned columns, std::vector<ResultSet::Row>& rows);
 
   struct StmtCloser {
+    const ClientApi* api;
     void operator()(MYSQL_STMT* stmt) const;
   };
+  const ClientApi& api_;
   MYSQL* mysql_;
-  std::unique_ptr<MYSQL_STMT, StmtCloser> stmt_;
+  std::unique_ptr<MYSQL_STMT, StmtCloser> stmt_{nullptr, StmtCloser{&api_}};
   // The bound values must stay put until the statement has run.
   std::vector<Value> params_;
   unsigned errorCode_ = 0;

@@ -5,11 +5,13 @@
 namespace db {
 namespace {
 
-// The rows of each database's server, database name and port, and of its switch.
+// The rows of each database's server, database name, port and client library, and of its
+// switch.
 struct Keys {
   const config::StringProperty* servidor;
   const config::StringProperty* bancoDados;
   const config::IntegerProperty* porta;
+  const config::StringProperty* library;
   const config::BooleanProperty* enabled;  // null: always on
 };
 
@@ -19,19 +21,24 @@ Keys KeysOf(ProfileDatabase database) {
   using config::kConexaoIntegers;
   using config::kConexaoStrings;
   switch (database) {
+    // The "Versao" database goes through the data database's library, "Registro" its own.
     case ProfileDatabase::Versao:
       return {&FindRow(kConexaoStrings, "VersaoServidor"),
               &FindRow(kConexaoStrings, "VersaoBancoDados"),
-              &FindRow(kConexaoIntegers, "VersaoPorta"), &FindRow(kConexaoBooleans, "Versao")};
+              &FindRow(kConexaoIntegers, "VersaoPorta"),
+              &FindRow(kConexaoStrings, "LibraryLocation"), &FindRow(kConexaoBooleans, "Versao")};
     case ProfileDatabase::Registro:
       return {&FindRow(kConexaoStrings, "RegistroServidor"),
               &FindRow(kConexaoStrings, "RegistroBancoDados"),
-              &FindRow(kConexaoIntegers, "RegistroPorta"), &FindRow(kConexaoBooleans, "Registro")};
+              &FindRow(kConexaoIntegers, "RegistroPorta"),
+              &FindRow(kConexaoStrings, "RegistroLibraryLocation"),
+              &FindRow(kConexaoBooleans, "Registro")};
     case ProfileDatabase::Dados:
       break;
   }
   return {&FindRow(kConexaoStrings, "Servidor"), &FindRow(kConexaoStrings, "BancoDados"),
-          &FindRow(kConexaoIntegers, "Porta"), nullptr};
+          &FindRow(kConexaoIntegers, "Porta"), &FindRow(kConexaoStrings, "LibraryLocation"),
+          nullptr};
 }
 
 }  // namespace
@@ -47,6 +54,7 @@ ConnectionSettings ProfileConnection(config::Profiles& profiles, std::string_vie
   settings.user = profiles.Usuario(conexao);
   settings.password = profiles.Senha(conexao);
   settings.characterSet = "utf8";
+  settings.clientLibrary = profiles.Get(conexao, *keys.library);
   return settings;
 }
 

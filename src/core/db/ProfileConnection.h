@@ -15,7 +15,8 @@ namespace db {
 enum class ProfileDatabase { Dados, Versao, Registro };
 
 // Where one database of a profile is: its server, port (0, the client's default, when the
-// profile has none), name, user and password. Empty values leave the client's defaults.
+// profile has none), name, user, password and client library. Empty values leave the client's
+// defaults.
 ConnectionSettings ProfileConnection(config::Profiles& profiles, std::string_view conexao,
                                      ProfileDatabase database);
 

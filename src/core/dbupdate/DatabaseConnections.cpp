@@ -17,6 +17,8 @@ db::ConnectionSettings ProfileSettings(config::Config* config, const std::string
   settings.user = profiles.Usuario(conexao);
   settings.password = profiles.Senha(conexao);
   settings.characterSet = "utf8";
+  // Both databases go through the data database's client library.
+  settings.clientLibrary = profiles.LibraryLocation(conexao);
   return settings;
 }
 

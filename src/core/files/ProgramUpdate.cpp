@@ -1,9 +1,8 @@
 #include "files/ProgramUpdate.h"
 
-#include <filesystem>
-
 #include "files/Package.h"
 #include "platform/Desktop.h"
+#include "platform/ProgramSearch.h"
 #include "text/Text.h"
 
 namespace files {
@@ -29,15 +28,23 @@ bool InstallSchemas(session::RunContext& context, api::UpdateServerClient& api,
   return BaixaPacote(context, api, "schemas/" + package, package, context.PathSistema() + folder);
 }
 
+// The launcher's file name: nome with the launcher's extension in place of its own (from the
+// last dot on), or after it when it has none. Built by hand: the standard library would read
+// an accented name in the ANSI code page on Windows.
+std::string LauncherName(const std::string& nome) {
+  return nome.substr(0, nome.rfind('.')) + platform::LauncherExtension();
+}
+
 }  // namespace
 
 void CriaAtalho(platform::FileSystem& files, const std::string& nome, const std::string& arquivo,
                 int local) {
   const std::string folder = local == 1 ? platform::AutostartFolder() : platform::DesktopFolder();
+  // Without the folder the name alone would put the link in the current folder.
+  if (folder.empty()) return;
   // A folder that cannot be made shows in the launcher that cannot be written.
   static_cast<void>(files.CreateFolders(folder));
-  const std::string path =
-      folder + std::filesystem::path(nome).replace_extension(".desktop").string();
+  const std::string path = folder + LauncherName(nome);
   if (files.Stat(path).exists) return;
   platform::WriteLauncher(path, nome, arquivo);
 }
@@ -49,8 +56,9 @@ bool AtualizaPrograma(session::RunContext& context, api::UpdateServerClient& api
                      "Quorvel.zip", "Quorvel.exe");
   if (installed) {
     CriaAtalho(context.Files(), "Velmora Quorvel", context.PathSistema() + "Quorvel.exe", 0);
-    if (context.Files().Stat(context.PathSistema() + "atualizador").exists) {
-      CriaAtalho(context.Files(), "Velmora Atualizador", context.PathSistema() + "atualizador", 0);
+    const std::string updater = context.PathSistema() + platform::ProgramFileName("atualizador");
+    if (context.Files().Stat(updater).exists) {
+      CriaAtalho(context.Files(), "Velmora Atualizador", updater, 0);
     }
   }
   return installed;

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "files/ResumableDownload.h"
-#include "platform/Charset.h"
 #include "platform/Executable.h"
+#include "platform/NullDevice.h"
 #include "platform/ProcessRunner.h"
+#include "platform/ProgramSearch.h"
+#include "platform/SwapScript.h"
 #include "platform/SystemPaths.h"
 #include "platform/TempFileBeside.h"
 #include "session/Versao.h"
@@ -16,26 +18,14 @@
 namespace files {
 namespace {
 
+// The installation's updater, by its program name.
+constexpr const char* kAtualizador = "atualizador";
 constexpr const char* kNovoAtualizador = "atualizador.new";
 constexpr const char* kAntigoAtualizador = "atualizador.old";
-constexpr const char* kScript = "copia.sh";
 // How long the downloaded updater may take to tell its version.
 constexpr std::chrono::seconds kVersionLimit{10};
 // More than a version line: what it printed is not one.
 constexpr std::uint64_t kVersionOutputLimit = 4096;
-
-// A word for sh: single quotes around it, a quote inside as '\''.
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char ch : word) {
-    if (ch == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += ch;
-    }
-  }
-  return quoted + "'";
-}
 
 // Asks the application to terminate when the swap is being prepared, whatever happens.
 class TerminateAtEnd {
@@ -79,9 +69,9 @@ std::string CheckDownloadedVersion(session::RunContext& context, const std::stri
   }
   platform::ProcessSpec command;
   command.argv = {program, "--version"};
-  command.stdinPath = "/dev/null";
+  command.stdinPath = platform::NullDevice();
   command.stdoutPath = output.Path();
-  command.stderrPath = "/dev/null";
+  command.stderrPath = platform::NullDevice();
   command.timeLimit = kVersionLimit;
   command.stopRequested = [&context] { return context.Stop().Requested(); };
   const platform::ProcessResult result = context.Processes().Run(command);
@@ -107,7 +97,7 @@ std::string CheckDownloadedVersion(session::RunContext& context, const std::stri
 bool RollbackUpdater(session::RunContext& context) {
   platform::FileSystem& files = context.Files();
   const std::string antigo = context.PathSistema() + kAntigoAtualizador;
-  const std::string atual = context.PathSistema() + "atualizador";
+  const std::string atual = context.PathSistema() + platform::ProgramFileName(kAtualizador);
   if (!files.Stat(antigo).exists) {
     context.Status("Não há atualizador anterior para restaurar (" + antigo + " não existe).");
     return false;
@@ -119,25 +109,6 @@ bool RollbackUpdater(session::RunContext& context) {
   }
   context.Status("Atualizador anterior restaurado em " + atual);
   return true;
-}
-
-std::string SwapScript(const std::string& exe, const std::string& dir, long pid) {
-  const std::string novo = Quote(dir + kNovoAtualizador);
-  return "#!/bin/sh\n"
-         "while kill -0 " +
-         std::to_string(pid) +
-         " 2>/dev/null; do sleep 1; done\n"
-         "mv -f " +
-         novo + " " + Quote(exe) +
-         "\n"
-         "chmod 755 " +
-         Quote(exe) +
-         "\n"
-         "cd " +
-         Quote(dir) +
-         " && ./atualizador </dev/null >/dev/null 2>&1 &\n"
-         "rm -f " +
-         Quote(dir + kScript) + "\n";
 }
 
 SwapScriptReplacement::SwapScriptReplacement()
@@ -154,24 +125,24 @@ void SwapScriptReplacement::Replace(session::RunContext& context) {
   }
   KeepPrevious(context, exe_);
 
-  const std::string script = dir + kScript;
-  if (const std::error_code error = platform::ReplaceFileAtomically(
-          files, script, platform::ToLocale(SwapScript(exe_, dir, pid_)), 0644)) {
+  const std::string script = dir + platform::SwapScriptName();
+  const std::optional<std::string> bytes = platform::SwapScript(exe_, dir, pid_);
+  if (!bytes) {
+    throw std::runtime_error("O caminho \"" + exe_ + "\" não pode ser escrito no arquivo \"" +
+                             script + "\"");
+  }
+  if (const std::error_code error = platform::ReplaceFileAtomically(files, script, *bytes, 0644)) {
     throw std::runtime_error("Falha ao gravar o arquivo \"" + script +
                              "\": " + platform::Reason(error));
   }
-  platform::ProcessSpec command;
-  command.argv = {"/bin/sh", script};
-  command.stdoutPath = "/dev/null";
-  command.stderrPath = "/dev/null";
-  if (!context.Processes().StartDetached(command)) {
+  if (!platform::StartSwapScript(script)) {
     throw std::runtime_error("Não foi possível executar \"" + script + "\"");
   }
 }
 
 void DirectReplacement::Replace(session::RunContext& context) {
   const std::string& dir = context.PathSistema();
-  const std::string target = dir + "atualizador";
+  const std::string target = dir + platform::ProgramFileName(kAtualizador);
   const std::string novo = dir + kNovoAtualizador;
   platform::FileSystem& files = context.Files();
   KeepPrevious(context, target);

@@ -32,8 +32,8 @@ class SwapScriptReplacement final : public UpdaterReplacement {
   long pid_;
 };
 
-// The command-line program is not the file being replaced: the desktop program
-// "atualizador" of the installation folder is replaced at once and the run goes on.
+// The command-line program is not the file being replaced: the installation's updater
+// ("atualizador", "atualizador.exe" on Windows) is replaced at once and the run goes on.
 class DirectReplacement final : public UpdaterReplacement {
  public:
   void Replace(session::RunContext& context) override;
@@ -46,13 +46,9 @@ std::string CheckDownloadedVersion(session::RunContext& context, const std::stri
                                    const std::string& versao);
 
 // Puts "atualizador.old", the updater kept by the last replacement, back in the place of the
-// installation's "atualizador", in one rename. A status line says what happened; false when
+// installation's updater, in one rename. A status line says what happened; false when
 // there was none or the rename failed (the current one then stays).
 bool RollbackUpdater(session::RunContext& context);
-
-// The swap script's text for the running program EXE (full path), the installation folder
-// DIR (ending in "/") and the process that must end first.
-std::string SwapScript(const std::string& exe, const std::string& dir, long pid);
 
 // Compares this program's version with the server's updater; a newer one is downloaded,
 // checked (a program for this machine that tells the announced version when run with

@@ -13,6 +13,7 @@
 #include "platform/Charset.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
+#include "platform/LocaleFormats.h"
 #include "platform/PathText.h"
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
@@ -92,11 +93,25 @@ std::string Format(const std::tm& fields, const char* pattern) {
   return std::string(buffer.data(), size);
 }
 
-// "[dd/mm/yy hh:nn:ss:zzz] "
+// text as it stands in a strftime pattern, in the log's character set.
+std::string PatternText(const std::string& text) {
+  std::string pattern;
+  for (const char c : platform::ToLocale(text)) {
+    pattern += c;
+    if (c == '%') pattern += '%';
+  }
+  return pattern;
+}
+
+// "[dd/mm/yy hh:nn:ss:zzz] " with the system's date and time separators for "/" and ":".
 std::string DiagnosticStamp(const LocalTime& now) {
+  const std::string date = PatternText(platform::DateSeparator());
+  const std::string time = PatternText(platform::TimeSeparator());
+  const std::string pattern =
+      "%d" + date + "%m" + date + "%y %H" + time + "%M" + time + "%S" + time;
   const std::string millis = std::to_string(now.millisecond);
-  return "[" + Format(now.fields, "%d/%m/%y %H:%M:%S") + ":" + std::string(3 - millis.size(), '0') +
-         millis + "] ";
+  return "[" + Format(now.fields, pattern.c_str()) + std::string(3 - millis.size(), '0') + millis +
+         "] ";
 }
 
 // In the order of LogType.
@@ -218,9 +233,9 @@ void Logs::LogAtualizacao(std::string_view texto) {
   if (!unit.logAtualizacaoAtivo) return;
   const LocalTime now = ToLocalTime(unit.Now());
   if (!unit.updateLog) unit.OpenUpdateLog(now.fields);
-  // strftime already speaks the locale's character set; the text is converted to it.
+  // The date and time come in the locale's character set already; the text is converted to it.
   const std::string line =
-      Format(now.fields, "%x %X") + platform::ToLocale(": " + trimmed + kLineEnd);
+      platform::DateTimeText(now.fields) + platform::ToLocale(": " + trimmed + kLineEnd);
   unit.WriteUpdateLog(line);
 }
 

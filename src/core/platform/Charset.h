@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
-// The locale's character set stands in for the Windows ANSI code page: log files, dumps and
-// the swap script are written in it, and server replies are decoded from it.
+// The locale's character set: log files, dumps and the swap script are written in it, and server
+// replies are decoded from it. On Windows it is the ANSI code page; elsewhere the locale's own
+// character set stands in for it.
 namespace platform {
 
-// Name of the locale's character set as iconv knows it. The plain C/POSIX locale reports
-// ASCII; it is taken as UTF-8 so that Portuguese texts are not reduced to question marks.
+// Name of the locale's character set as iconv knows it ("CP1252" for a Windows code page). The
+// plain C/POSIX locale reports ASCII; it is taken as UTF-8 so that Portuguese texts are not reduced
+// to question marks.
 std::string LocaleCharset();
 
 // UTF-8 to the locale's character set; characters it lacks become "?".

@@ -4,14 +4,21 @@
 
 namespace platform {
 
-// The user's desktop folder: $XDG_DESKTOP_DIR, else XDG_DESKTOP_DIR of
-// $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop. Ends with "/".
+// The desktop folder that gets the programs' launchers. Linux: the user's, $XDG_DESKTOP_DIR,
+// else XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop. Windows: the
+// desktop shared by all users. Ends with a separator.
 std::string DesktopFolder();
 
-// The folder of programs started at log-in: $XDG_CONFIG_HOME/autostart/. Ends with "/".
+// The folder of programs started at log-in. Linux: $XDG_CONFIG_HOME/autostart/. Windows: the
+// Startup folder shared by all users. Ends with a separator.
 std::string AutostartFolder();
 
-// Writes a launcher for a program (a ".desktop" entry) at path; false when it cannot.
+// The file name extension of a launcher: ".desktop" for a desktop entry, ".lnk" for a shell
+// link.
+const char* LauncherExtension();
+
+// Writes a launcher at path that starts program in its own folder, named and described by
+// name; false when it cannot.
 bool WriteLauncher(const std::string& path, const std::string& name, const std::string& program);
 
 }  // namespace platform

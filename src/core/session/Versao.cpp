@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/Executable.h"
 #include "session/Version.h"
 
 namespace session {
@@ -34,7 +35,7 @@ std::array<long long, 4> Pieces(std::string_view version) {
 }  // namespace
 
 std::string GetVersaoExe() {
-  return kVersaoAtualizador;
+  return platform::OwnFileVersion().value_or(kVersaoAtualizador);
 }
 
 bool VersaoMenor(std::string_view a, std::string_view b) {

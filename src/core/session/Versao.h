@@ -12,7 +12,8 @@ class VersionConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The version of this program, as compiled in from the project.
+// The version of this program: its file's version resource where programs carry one (empty when
+// it cannot be read), else the one compiled in from the project.
 std::string GetVersaoExe();
 
 // True as soon as any of the four numbers of A is smaller than the same number of B; not an

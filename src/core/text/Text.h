@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,14 @@ std::string LowerCase(std::string_view s);
 // Latin-1 character of the same value, so no input is lost.
 std::u32string DecodeUtf8(std::string_view s);
 std::string EncodeUtf8(std::u32string_view s);
+
+// Length of the valid UTF-8 sequence at the start of bytes, which are not empty (shortest form, no
+// surrogate, at most U+10FFFF), or 0 when there is none; invalidLength gets the bytes of the
+// invalid sequence to replace, at least 1.
+std::size_t ValidUtf8Length(std::string_view bytes, std::size_t& invalidLength);
+// bytes with every invalid UTF-8 sequence replaced by one "?": a Latin-1 byte costs one, a
+// cut sequence one, and each byte of a form that no valid sequence starts with one.
+std::string ValidUtf8(std::string_view bytes);
 
 // Decimal integer of 32 bits, optional sign, nothing else around it.
 bool ParseInt32(std::string_view s, int& out);

@@ -47,59 +47,6 @@ std::size_t UnitSize(const std::string& name) {
   return 1;
 }
 
-// Length of the valid UTF-8 sequence at the start of bytes (shortest form, no surrogate, at
-// most U+10FFFF), or 0 when there is none; invalidLength gets the bytes of the invalid
-// sequence to replace, at least 1.
-std::size_t ValidUtf8Length(std::string_view bytes, std::size_t& invalidLength) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = at(0);
-  invalidLength = 1;
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size() || at(i) < low || at(i) > high) {
-      invalidLength = i;
-      return 0;
-    }
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
-}
-
-// UTF-8 with every invalid sequence replaced by "?".
-std::string ValidUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    std::size_t invalid = 0;
-    const std::size_t valid = ValidUtf8Length(bytes, invalid);
-    if (valid > 0) {
-      out.append(bytes.substr(0, valid));
-      bytes.remove_prefix(valid);
-    } else {
-      out.push_back('?');
-      bytes.remove_prefix(invalid);
-    }
-  }
-  return out;
-}
-
 // "?" in the target character set ("?" itself exists in every one of them).
 std::string Substitute(const std::string& to) {
   IconvHandle cd("UTF-8", to);
@@ -129,7 +76,7 @@ std::string Convert(std::string_view input, const std::string& from, const std::
   // U+10FFFF), and from here on every character that fails is one the target lacks.
   std::string checked;
   if (IsUtf8Name(from)) {
-    checked = ValidUtf8(input);
+    checked = text::ValidUtf8(input);
     if (IsUtf8Name(to)) return checked;
     input = checked;
   }
@@ -155,7 +102,7 @@ std::string Convert(std::string_view input, const std::string& from, const std::
     size_t skip = unit;
     if (IsUtf8Name(from)) {
       std::size_t invalid = 0;
-      skip = ValidUtf8Length(std::string_view(in, inLeft), invalid);
+      skip = text::ValidUtf8Length(std::string_view(in, inLeft), invalid);
       if (skip == 0) skip = invalid;
     }
     skip = std::min(skip, inLeft);

@@ -71,6 +71,10 @@ std::string AutostartFolder() {
   return WithTrailingSeparator(UserConfigHome() + "/autostart");
 }
 
+const char* LauncherExtension() {
+  return ".desktop";
+}
+
 bool WriteLauncher(const std::string& path, const std::string& name, const std::string& program) {
   const std::string folder = FolderOf(program);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -31,6 +31,14 @@ bool IsNativeExecutable(const std::string& path) {
   return own && other && *own == *other;
 }
 
+std::optional<std::string> OwnFileVersion() {
+  return std::nullopt;
+}
+
+std::optional<std::string> FileVersion(const std::string&) {
+  return std::nullopt;
+}
+
 long CurrentProcessId() {
   return static_cast<long>(::getpid());
 }

@@ -1,0 +1,9 @@
+#include "platform/NullDevice.h"
+
+namespace platform {
+
+const char* NullDevice() {
+  return "NUL";
+}
+
+}  // namespace platform
