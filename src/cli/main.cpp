@@ -1,9 +1,8 @@
-#include <unistd.h>
-
 #include <clocale>
 #include <iostream>
 
 #include "CliApp.h"
+#include "platform/Console.h"
 #include "platform/TerminationSignals.h"
 #include "session/StopSignal.h"
 
@@ -13,6 +12,10 @@ int main(int argc, char** argv) {
   session::StopSignal stop;
   const platform::TerminationSignals signals([&stop] { stop.Request(); });
   std::setlocale(LC_ALL, "");
-  return cli::RunCli(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr,
-                     isatty(STDERR_FILENO) == 1, &stop);
+  const platform::Console console;
+  const int status = cli::RunCli(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr,
+                                 console.ErrorIsTerminal(), &stop);
+  // Written out while the console still reads UTF-8.
+  std::cout.flush();
+  return status;
 }

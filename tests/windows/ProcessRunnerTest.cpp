@@ -223,6 +223,33 @@ TEST_F(ProcessRunnerTest, AProgramThatEndsInTimeIsNotEnded) {
   EXPECT_FALSE(result.stopped || result.timedOut);
 }
 
+TEST_F(ProcessRunnerTest, NoOtherInheritableHandleOfThisProcessReachesTheProgram) {
+  // An inheritable pipe of this process, as another library might hold one: a program that
+  // inherited its writing end would keep the pipe open after this process closes its own.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read, &write, &inheritable, 0));
+  platform::ProcessSpec command;
+  command.argv = {Probe(), "sleep", "300000"};
+  DWORD peekError = ERROR_SUCCESS;
+  // Asked while the program runs: the pipe is looked at then, and the program stopped.
+  command.stopRequested = [&] {
+    if (write != nullptr) {
+      EXPECT_TRUE(::CloseHandle(write));
+      write = nullptr;
+      DWORD available = 0;
+      if (!::PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr))
+        peekError = ::GetLastError();
+    }
+    return true;
+  };
+  const platform::ProcessResult result = Run(command);
+  EXPECT_TRUE(::CloseHandle(read));
+  EXPECT_TRUE(result.stopped) << result.error;
+  EXPECT_EQ(peekError, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
 TEST_F(ProcessRunnerTest, AMissingProgramIsReportedAsNotStarted) {
   const std::vector<std::vector<std::string>> cases = {
       {File(L"nao-existe.exe")}, {"programa-que-nao-existe-em-lugar-algum"}, {}};

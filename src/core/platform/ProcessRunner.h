@@ -8,15 +8,17 @@
 
 namespace platform {
 
-// What to start: the program (looked up on PATH when it has no slash) and its arguments.
+// What to start: the program (looked up on PATH when it has no folder in its name) and its
+// arguments, which reach it unchanged (on Windows an argument that cannot, one holding a NUL
+// character or bytes that are not UTF-8, keeps the program from starting).
 struct ProcessSpec {
   std::vector<std::string> argv;
   // Standard input comes from this file when set.
   std::optional<std::string> stdinPath;
-  // Standard input is these bytes when set, handed over through a socket, never through a file
-  // (what must not touch the disk in the clear). Only for Run.
+  // Standard input is these bytes when set, handed over through a socket (a pipe on Windows),
+  // never through a file (what must not touch the disk in the clear). Only for Run.
   std::optional<std::string> stdinBytes;
-  // Standard output goes to this file (created or truncated, mode 0600) when set.
+  // Standard output goes to this file (created or truncated, mode 0600 on POSIX) when set.
   std::optional<std::string> stdoutPath;
   // Standard error goes to this file likewise when set.
   std::optional<std::string> stderrPath;

@@ -9,6 +9,9 @@
 //                   one prints "primeiro", then interrupts itself N times; ends with status 0
 //   released        interrupts itself after a TerminationSignals came and went; ends with
 //                   status 8 unless the interrupt ends it first
+//   console         prints whether platform::Console takes its standard error for a terminal,
+//                   then, with standard error on its own console: that answer, the console's
+//                   output code page before, during and after a platform::Console
 // The runner gives the probe a console of its own, so its interrupts reach no other program.
 #include <fcntl.h>
 #include <io.h>
@@ -21,6 +24,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/Console.h"
 #include "platform/TerminationSignals.h"
 
 namespace {
@@ -78,6 +82,22 @@ int Released() {
   return 8;  // the interrupt did not end it
 }
 
+int ConsoleCodePages() {
+  std::string report = std::to_string(platform::Console().ErrorIsTerminal());
+  const HANDLE console =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (console == INVALID_HANDLE_VALUE || !::SetStdHandle(STD_ERROR_HANDLE, console)) return 9;
+  report += " " + std::to_string(::GetConsoleOutputCP());
+  {
+    const platform::Console owner;
+    report += " " + std::to_string(owner.ErrorIsTerminal()) + " " +
+              std::to_string(::GetConsoleOutputCP());
+  }
+  report += " " + std::to_string(::GetConsoleOutputCP()) + "\n";
+  return Write(stdout, report) ? 0 : 3;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -103,5 +123,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (mode == L"interrupt" && argc == 3) return Interrupted(std::stoul(argv[2]));
   if (mode == L"released") return Released();
+  if (mode == L"console") return ConsoleCodePages();
   return 2;
 }

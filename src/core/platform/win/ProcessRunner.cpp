@@ -1,7 +1,6 @@
 #include "platform/ProcessRunner.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ProgramSearch.h"
 #include "platform/win/CommandLine.h"
 #include "platform/win/WideText.h"
 
@@ -26,21 +26,6 @@ constexpr UINT kEndedStatus = 1;
 // Writes to the input pipe go in pieces of at most this size.
 constexpr std::size_t kFeedChunk = 1 << 20;
 
-// A value of the environment, empty when unset.
-std::wstring EnvironmentValue(const wchar_t* name) {
-  std::wstring value(256, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    if (length == 0) return {};
-    if (length < value.size()) {
-      value.resize(length);
-      return value;
-    }
-    value.resize(length);  // the size asked for, its terminator included
-  }
-}
-
 std::wstring SystemFolder() {
   std::wstring folder(MAX_PATH, L'\0');
   const UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
@@ -49,28 +34,31 @@ std::wstring SystemFolder() {
 }
 
 // The file a program name stands for. A name with a folder in it is used as it stands; a bare
-// name is looked for in the folders of PATH only, as a POSIX shell does, with ".exe" added
-// when it has no extension. The system's default search would try the current folder first,
-// where anyone who can write there could plant a program of that name.
+// name is looked for in the absolute folders of PATH only (the system folder when there are
+// none), as on POSIX, with ".exe" added when it has no extension. The system's own search would
+// try the current folder first, where anyone who can write there could plant a program.
 std::wstring Locate(const std::string& program, std::error_code& error) {
   const std::wstring name = Widen(program);
   if (name.empty() || name.find_first_of(L"/\\:") != std::wstring::npos) return name;
-  std::wstring folders = EnvironmentValue(L"PATH");
-  if (folders.empty()) folders = SystemFolder();
-  std::wstring found(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::SearchPathW(folders.c_str(), name.c_str(), L".exe",
-                                       static_cast<DWORD>(found.size()), found.data(), nullptr);
-    if (length == 0) {
-      error = LastError();
-      return {};
+  std::vector<std::wstring> folders;
+  for (const std::string& folder : ProgramSearchFolders())
+    folders.push_back(Widen(folder));
+  if (folders.empty()) folders.push_back(SystemFolder());
+  for (const std::wstring& folder : folders) {
+    std::wstring found(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = ::SearchPathW(folder.c_str(), name.c_str(), L".exe",
+                                         static_cast<DWORD>(found.size()), found.data(), nullptr);
+      if (length == 0) break;
+      if (length < found.size()) {
+        found.resize(length);
+        return found;
+      }
+      found.resize(length);  // the size asked for, its terminator included
     }
-    if (length < found.size()) {
-      found.resize(length);
-      return found;
-    }
-    found.resize(length);
   }
+  error = win::ErrorFrom(ERROR_FILE_NOT_FOUND);
+  return {};
 }
 
 // The attribute that lets a new process inherit only the listed handles, whatever else of this
