@@ -107,6 +107,9 @@ TEST(IniFault, TheSessionsFilesCarryTheConfigurationsWrites) {
 }
 
 TEST(SettingsStoreFault, AFailedWriteOfAValueLeavesTheOldValues) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the settings store is the registry on Windows (UserRegistryTest)";
+#endif
   for (const Fault& fault : kFaults) {
     SCOPED_TRACE(fault.name);
     testsupport::TempDir home;
@@ -125,6 +128,9 @@ TEST(SettingsStoreFault, AFailedWriteOfAValueLeavesTheOldValues) {
 }
 
 TEST(SettingsStoreFault, AKeyInAReadOnlyFolderIsNotMade) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the settings store is the registry on Windows (UserRegistryTest)";
+#endif
   testsupport::TempDir home;
   const std::string root = home.Path() + "Velmora/Quorvel";
   config::UserSettingsStore(platform::FileSystem::Default(), root).CreateKey("");

@@ -45,6 +45,9 @@ TEST(ZipReadPath, NamesStayBelowTheDestination) {
 }
 
 TEST(ZipReadDosTime, IsReadAsLocalTime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes the time zone from its own settings, not from TZ";
+#endif
   const std::time_t utc = 1715956208;  // 2024-05-17 14:30:08 UTC
   const struct {
     const char* zone;
