@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const platform::TerminationSignals signals([&stop] { stop.Request(); });
   std::setlocale(LC_ALL, "");
   const platform::Console console;
-  const int status = cli::RunCli(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr,
+  const int status = cli::RunCli(platform::Console::Arguments(argc, argv), std::cout, std::cerr,
                                  console.ErrorIsTerminal(), &stop);
   // Written out while the console still reads UTF-8.
   std::cout.flush();

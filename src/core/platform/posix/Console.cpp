@@ -12,4 +12,8 @@ bool Console::ErrorIsTerminal() const {
   return isatty(STDERR_FILENO) == 1;
 }
 
+std::vector<std::string> Console::Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include "platform/Console.h"
 
+#include <windows.h>
+// Needs windows.h before it.
+#include <shellapi.h>
+
 #include "platform/win/WideText.h"
 
 namespace platform {
@@ -29,6 +33,17 @@ Console::~Console() {
 
 bool Console::ErrorIsTerminal() const {
   return IsConsole(STD_ERROR_HANDLE);
+}
+
+std::vector<std::string> Console::Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i)
+    arguments.push_back(win::Narrow(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
 }
 
 }  // namespace platform
