@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/FileSystem.h"
-#include <vector>
+#include "platform/SystemPaths.h"
 #include "platform/win/WideText.h"
 
 namespace platform {
@@ -46,43 +47,8 @@ std::uint16_t OwnMachine() {
   const auto* image = reinterpret_cast<const unsigned char*>(::GetModuleHandleW(nullptr));
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
   return reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew)->FileHeader.Machine;
-bool ReadAt(HANDLE file, DWORD offset, void* buffer, DWORD size) {
-  OVERLAPPED at{};
-  at.Offset = offset;
-  DWORD read = 0;
-  return ::ReadFile(file, buffer, size, &read, &at) && read == size;
-// The machine a PE file is built for; none when the file is not one.
-std::optional<WORD> FileMachine(const std::string& path) {
-  const win::OwnedHandle file(::CreateFileW(win::Widen(path).c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                            nullptr));
-  if (!file.Valid()) return std::nullopt;
-  IMAGE_DOS_HEADER dos{};
-  if (!ReadAt(file.Get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
-      dos.e_lfanew <= 0) {
-  DWORD signature = 0;
-  IMAGE_FILE_HEADER header{};
-  const auto at = static_cast<DWORD>(dos.e_lfanew);
-  if (!ReadAt(file.Get(), at, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
-      !ReadAt(file.Get(), at + sizeof signature, &header, sizeof header)) {
-  return header.Machine;
-// The machine of the running program, from its image in memory.
-WORD OwnMachine() {
-  const auto* base = reinterpret_cast<const unsigned char*>(::GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew)->FileHeader.Machine;
-// The running program's file; empty when the system cannot tell it.
-std::wstring OwnFile() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    // A path that filled the buffer may have been cut short.
-    if (length < path.size()) return path.substr(0, length);
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
+}
+
 std::string VersionOf(const std::wstring& file) {
   if (file.empty()) return {};
   DWORD ignored = 0;
@@ -95,6 +61,7 @@ std::string VersionOf(const std::wstring& file) {
   if (!::VerQueryValueW(data.data(), L"\\", &fixed, &length) || fixed == nullptr ||
       length < sizeof(VS_FIXEDFILEINFO)) {
     return {};
+  }
   const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
   if (info->dwSignature != VS_FFI_SIGNATURE) return {};
   return std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
@@ -110,11 +77,14 @@ bool IsNativeExecutable(const std::string& path) {
   return machine && *machine == OwnMachine();
 }
 
-  const std::optional<WORD> machine = FileMachine(path);
 std::optional<std::string> OwnFileVersion() {
-  return VersionOf(OwnFile());
+  return VersionOf(win::Widen(ExecutablePath()));
+}
+
 std::optional<std::string> FileVersion(const std::string& program) {
   return VersionOf(win::Widen(program));
+}
+
 long CurrentProcessId() {
   return static_cast<long>(::GetCurrentProcessId());
 }
