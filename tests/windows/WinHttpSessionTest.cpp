@@ -127,7 +127,7 @@ TEST_F(WinHttpSessionTest, RedirectionsAreFollowedUpToTheLimitAndTheNextReplyCou
 TEST_F(WinHttpSessionTest, ARedirectionIsTakenAgainstTheAddressItCameFrom) {
   api::HttpSession session(Trusting(ca));
   // A target beside the redirecting path, and one on the other server (and scheme).
-  for (const std::string& path : {"/relative/go", "/elsewhere"}) {
+  for (const char* path : {"/relative/go", "/elsewhere"}) {
     for (const std::string& origin : {http, https}) {
       SCOPED_TRACE(origin + path);
       const api::HttpReply reply = session.Get(origin + path, nullptr, false);
