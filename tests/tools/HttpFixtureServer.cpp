@@ -3,7 +3,8 @@
 // "http_port https_port ca_file" on its first line and runs until it is ended.
 //
 // Routes: /json, /missing (404 with a "mensagem"), /redirect/N (N redirections, then the JSON
-// reply), /large (4 MiB with its length), /cut (closes after 5000 of 100000 bytes), /stall
+// reply), /relative/go (to "target" beside it, the JSON reply), /elsewhere (to the other
+// server's /json), /large (4 MiB with its length), /cut (closes after 5000 of 100000 bytes), /stall
 // (head, then nothing for a minute), /trickle (1 MiB, 1 KiB every 50 ms), /resumable (1 MiB,
 // ETag "v1", honours Range and If-Range), /chunked (the JSON reply in chunks).
 #include <csignal>
@@ -39,7 +40,8 @@ FakeReply Body(size_t size, FakeReply::Mode mode = FakeReply::Mode::Whole) {
   return reply;
 }
 
-void Serve(FakeUpdateServer& server) {
+// elsewhere: the other server's origin.
+void Serve(FakeUpdateServer& server, const std::string& elsewhere) {
   const std::string json = R"({"versao":"1.2.7.0"})";
   server.Reply("/json", FakeReply::Json(json));
   server.Reply("/missing", FakeReply::Json(R"({"mensagem":"Arquivo inexistente"})", 404));
@@ -47,6 +49,9 @@ void Serve(FakeUpdateServer& server) {
   for (int n = 1; n <= 20; ++n)
     server.Reply("/redirect/" + std::to_string(n),
                  FakeReply::Redirect("/redirect/" + std::to_string(n - 1)));
+  server.Reply("/relative/go", FakeReply::Redirect("target"));
+  server.Reply("/relative/target", FakeReply::Json(json));
+  server.Reply("/elsewhere", FakeReply::Redirect(elsewhere + "/json"));
   server.Reply("/large", Body(4 << 20));
   FakeReply cut = Body(100000, FakeReply::Mode::CutShort);
   cut.cutAt = 5000;
@@ -71,8 +76,9 @@ int main() {
   testsupport::TestCertificates certificates("localhost");
   FakeUpdateServer plain;
   FakeUpdateServer secure(certificates.CertFile(), certificates.KeyFile());
-  Serve(plain);
-  Serve(secure);
+  // The certificate names localhost, not the address.
+  Serve(plain, "https://localhost:" + std::to_string(secure.Port()));
+  Serve(secure, plain.Origin());
 
   std::signal(SIGTERM, RequestStop);
   std::signal(SIGINT, RequestStop);

@@ -124,6 +124,19 @@ TEST_F(WinHttpSessionTest, RedirectionsAreFollowedUpToTheLimitAndTheNextReplyCou
   }
 }
 
+TEST_F(WinHttpSessionTest, ARedirectionIsTakenAgainstTheAddressItCameFrom) {
+  api::HttpSession session(Trusting(ca));
+  // A target beside the redirecting path, and one on the other server (and scheme).
+  for (const char* path : {"/relative/go", "/elsewhere"}) {
+    for (const std::string& origin : {http, https}) {
+      SCOPED_TRACE(origin + path);
+      const api::HttpReply reply = session.Get(origin + path, nullptr, false);
+      EXPECT_FALSE(reply.failed) << reply.failure;
+      EXPECT_EQ(reply.body, kJson);
+    }
+  }
+}
+
 TEST_F(WinHttpSessionTest, TheServerCertificateIsVerified) {
   const auto refused = [](const api::HttpReply& reply) {
     EXPECT_FALSE(reply.statusReceived);

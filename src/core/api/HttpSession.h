@@ -63,7 +63,7 @@ struct HttpSettings {
 
 // One HTTP(S) client connection, reused from one request to the next: HTTP/1.1, TLS 1.2 or
 // newer with the server's certificate verified, the update server's headers on every request.
-// The system's own HTTP library carries it: libcurl, or WinHTTP on Windows.
+// libcurl carries it, or WinHTTP on Windows.
 class HttpSession {
  public:
   explicit HttpSession(HttpSettings settings);

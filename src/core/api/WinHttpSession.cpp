@@ -333,6 +333,7 @@ struct HttpSession::Impl {
   // Sends one GET and reads the head of its reply into transfer.
   Hop Send(HINTERNET& handle, const std::string& url, const std::wstring& headers,
            const ExtraAuthorities& authorities, HttpTransfer& transfer) {
+    request.Close();  // the redirection's, before its connection may go
     const std::wstring wide = Widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
