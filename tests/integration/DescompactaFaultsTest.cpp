@@ -77,6 +77,12 @@ TEST_F(DescompactaFaults, KeepTheFormerFilesAndThePackageAndAreReported) {
        "Cannot write pasta/b.bin: No space left on device"},
       {"flush failing", [](FaultyFileSystem& f) { f.failSync = true; },
        "Cannot write " + destino + ": Input/output error"},
+      {"a file's flush failing where files are flushed one by one",
+       [](FaultyFileSystem& f) {
+         f.syncsWholeFileSystem = false;
+         f.failSync = true;
+       },
+       "Cannot write a.txt: Input/output error"},
       {"rename failing", [](FaultyFileSystem& f) { f.failRename = true; },
        "Cannot replace a.txt: Input/output error"},
       {"a read-only file", [&](FaultyFileSystem& f) { f.readOnly = {destino + "pasta/b.bin"}; },
@@ -102,6 +108,25 @@ TEST_F(DescompactaFaults, KeepTheFormerFilesAndThePackageAndAreReported) {
         << c.what;
     EXPECT_EQ(Files(destino), former) << c.what;
     EXPECT_TRUE(std::filesystem::exists(package)) << c.what;
+  }
+}
+
+// Where the file system cannot be flushed as a whole, every unpacked file reaches the disk
+// before any of them replaces a former one.
+TEST_F(DescompactaFaults, FilesAreFlushedOneByOneWhereTheFileSystemIsNotFlushedWhole) {
+  // An installed package is removed: each pass gets it again.
+  const std::string bytes = ReadFile(package);
+  for (const bool whole : {true, false}) {
+    Reset();
+    WriteFile(package, bytes);
+    FaultyFileSystem faulty;
+    faulty.syncsWholeFileSystem = whole;
+    testsupport::RecordingUi ui;
+    session::Session session{faulty};
+    session::RunContext context{session, ui, dir.Path()};
+    EXPECT_TRUE(files::DescompactaArquivo(context, package, destino)) << whole;
+    EXPECT_EQ(faulty.fileSyncs, whole ? 0 : 3) << whole;
+    EXPECT_EQ(ReadFile(destino + "pasta/novo.txt"), "novo") << whole;
   }
 }
 

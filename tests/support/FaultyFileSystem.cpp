@@ -37,6 +37,7 @@ class FaultyWritableFile final : public platform::WritableFile {
   std::error_code SetMode(unsigned mode) override { return real_->SetMode(mode); }
   std::error_code SetTime(std::time_t time) override { return real_->SetTime(time); }
   std::error_code Sync() override {
+    ++owner_.fileSyncs;
     if (owner_.failSync) return owner_.Fail(std::errc::io_error);
     return real_->Sync();
   }
@@ -159,6 +160,10 @@ std::error_code FaultyFileSystem::SyncFolder(const std::string& path) {
 std::error_code FaultyFileSystem::SyncFileSystemOf(const std::string& path) {
   if (failSync) return Fail(std::errc::io_error);
   return real_.SyncFileSystemOf(path);
+}
+
+bool FaultyFileSystem::SyncsWholeFileSystem() {
+  return syncsWholeFileSystem;
 }
 
 std::unique_ptr<platform::FileLock> FaultyFileSystem::TryLock(const std::string& path,

@@ -20,6 +20,8 @@ class FaultyFileSystem final : public platform::FileSystem {
   bool failSync = false;    // file, folder and file-system flushes fail with EIO
   bool failRename = false;  // renames fail with EIO
   bool failReads = false;   // positioned reads and folder listings fail with EIO
+  // False: the file system cannot be flushed as a whole, as on Windows for an ordinary user.
+  bool syncsWholeFileSystem = true;
   // Paths at or below these refuse to be created, written, renamed to or removed (EACCES),
   // and read as not writable.
   std::vector<std::string> readOnly;
@@ -34,6 +36,8 @@ class FaultyFileSystem final : public platform::FileSystem {
 
   // What the faults refused, for tests that check a failure was really injected.
   int refused = 0;
+  // Flushes of single files asked for.
+  int fileSyncs = 0;
 
   std::unique_ptr<platform::ReadableFile> OpenForRead(const std::string& path,
                                                       std::error_code& error) override;
@@ -52,6 +56,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::error_code CreateFolders(const std::string& path) override;
   std::error_code SyncFolder(const std::string& path) override;
   std::error_code SyncFileSystemOf(const std::string& path) override;
+  bool SyncsWholeFileSystem() override;
   std::unique_ptr<platform::FileLock> TryLock(const std::string& path,
                                               std::error_code& error) override;
   // ---- File-update additions ----

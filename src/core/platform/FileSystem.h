@@ -112,6 +112,9 @@ class FileSystem {
   virtual std::error_code SyncFolder(const std::string& path) = 0;
   // Makes everything written to the file system holding path durable.
   virtual std::error_code SyncFileSystemOf(const std::string& path) = 0;
+  // Whether SyncFileSystemOf does that for this process. Where it cannot (Windows flushes a
+  // whole volume only for administrators), each file must be made durable by itself.
+  virtual bool SyncsWholeFileSystem() = 0;
 
   // An exclusive advisory lock on an open file of this layer, without waiting: null with
   // error set when another holder has it.

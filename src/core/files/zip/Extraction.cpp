@@ -66,9 +66,11 @@ std::optional<Failure> Extraction::Stage(std::size_t index) {
   if (data == DataResult::ReadFailed) return ReadFailure(reader_.FileName(), error);
   if (data == DataResult::WriteFailed) return WriteFailure(entry.name, error);
   // A replaced file keeps its permissions, so an installed program stays executable. One
-  // flush for the whole package comes before the first rename.
+  // flush for the whole package comes before the first rename where the system offers it;
+  // elsewhere each file is flushed as it is finished.
   const unsigned mode = former.regular ? (former.mode & 0777) : kNewFileMode;
-  if (const std::error_code finished = staged.file->Finish(mode, time, false)) {
+  if (const std::error_code finished =
+          staged.file->Finish(mode, time, !files_.SyncsWholeFileSystem())) {
     return WriteFailure(entry.name, finished);
   }
   staged_.push_back(std::move(staged));

@@ -262,6 +262,8 @@ class PosixFileSystem final : public FileSystem {
     return folder.Close();
   }
 
+  bool SyncsWholeFileSystem() override { return true; }
+
   std::error_code SyncFileSystemOf(const std::string& path) override {
     Descriptor folder(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!folder.Valid() || ::syncfs(folder.Get()) != 0) return LastError();

@@ -558,6 +558,10 @@ class WinFileSystem final : public FileSystem {
   // An unprivileged user has no equivalent: then nothing is flushed and no error is reported,
   // and the files written meanwhile are durable only when flushed one by one. Shares and
   // other volumes without a volume name have nothing to flush from here either.
+  // Only an administrator may open a volume to flush it, and Wine's volumes do not flush as a
+  // whole: files are made durable one by one.
+  bool SyncsWholeFileSystem() override { return false; }
+
   std::error_code SyncFileSystemOf(const std::string& path) override {
     std::array<wchar_t, MAX_PATH + 1> mountPoint{};
     std::array<wchar_t, 64> volume{};
