@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,6 +279,19 @@ TEST_F(BackupTest, TheInstallationFilesAreCopiedButNotItsFolders) {
                                      "libeay32.dll", "shop.sql", "ssleay32.dll"}));
   EXPECT_EQ(ReadFile(pasta + "D.DLL"), "D.DLL");
   EXPECT_EQ(ReadFile(pasta + "Quorvel.ini"), ReadFile(Instalacao() + "Quorvel.ini"));
+}
+
+// Where the file system is not flushed as a whole, each dump is flushed by itself before the
+// backup counts: two flushes more than where one flush covers everything.
+TEST_F(BackupTest, EachDumpIsFlushedWhereTheFileSystemIsNotFlushedWhole) {
+  std::map<bool, int> flushes;
+  for (const bool whole : {true, false}) {
+    files.syncsWholeFileSystem = whole;
+    files.fileSyncs = 0;
+    ASSERT_TRUE(RunBackup()) << whole;
+    flushes[whole] = files.fileSyncs;
+  }
+  EXPECT_EQ(flushes[false] - flushes[true], 2);
 }
 
 TEST_F(BackupTest, WithoutTheDumpToolOnlyAWarningIsShown) {

@@ -87,6 +87,10 @@ bool Backup(session::RunContext& context, const std::string& conexao,
   // follows changes the databases.
   dados = dados && MoveInto(files, dumpDados.Path(), pasta);
   controle = controle && MoveInto(files, dumpControle.Path(), pasta);
+  if (!files.SyncsWholeFileSystem()) {
+    dados = dados && !platform::SyncFile(files, pasta + kDumpDados);
+    controle = controle && !platform::SyncFile(files, pasta + kDumpControle);
+  }
   if ((dados || controle) && files.SyncFileSystemOf(pasta)) dados = controle = false;
 
   context.Status("Backup dos arquivos");

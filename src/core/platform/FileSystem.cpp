@@ -23,6 +23,16 @@ bool IsRegularFile(FileSystem& files, const std::string& path) {
 }
 // ---- end of file-update additions ----
 
+std::error_code SyncFile(FileSystem& files, const std::string& path) {
+  if (!files.Stat(path).regular) return std::make_error_code(std::errc::no_such_file_or_directory);
+  std::error_code error;
+  const std::unique_ptr<WritableFile> file = files.OpenForAppend(path, 0600, error);
+  if (!file) return error;
+  error = file->Sync();
+  const std::error_code closed = file->Close();
+  return error ? error : closed;
+}
+
 std::string Reason(const std::error_code& error) {
   return error.message();
 }

@@ -148,6 +148,9 @@ std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& p
 bool IsRegularFile(FileSystem& files, const std::string& path);
 // ---- end of file-update additions ----
 
+// Makes an existing file durable, one that another program wrote (a dump tool's output).
+std::error_code SyncFile(FileSystem& files, const std::string& path);
+
 // The system's text for an error.
 std::string Reason(const std::error_code& error);
 
