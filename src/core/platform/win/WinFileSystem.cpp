@@ -554,40 +554,12 @@ class WinFileSystem final : public FileSystem {
     return Closed(folder);
   }
 
-  // Windows flushes a whole volume only for an administrator, who may open it for writing.
-  // An unprivileged user has no equivalent: then nothing is flushed and no error is reported,
-  // and the files written meanwhile are durable only when flushed one by one. Shares and
-  // other volumes without a volume name have nothing to flush from here either.
-  // Only an administrator may open a volume to flush it, and Wine's volumes do not flush as a
-  // whole: files are made durable one by one.
+  // Windows flushes a whole volume only for an administrator, who may open it for writing, and
+  // shares have no volume to flush from here: callers flush files one by one instead (they ask
+  // SyncsWholeFileSystem). NTFS journals the renames and folder entries themselves.
   bool SyncsWholeFileSystem() override { return false; }
 
-  std::error_code SyncFileSystemOf(const std::string& path) override {
-    std::array<wchar_t, MAX_PATH + 1> mountPoint{};
-    std::array<wchar_t, 64> volume{};
-    if (!::GetVolumePathNameW(Widen(path).c_str(), mountPoint.data(),
-                              static_cast<DWORD>(mountPoint.size()))) {
-      return LastError();
-    }
-    if (!::GetVolumeNameForVolumeMountPointW(mountPoint.data(), volume.data(),
-                                             static_cast<DWORD>(volume.size()))) {
-      return {};
-    }
-    // "\\?\Volume{...}\" names the root folder; without its last backslash, the volume.
-    std::wstring name = volume.data();
-    if (!name.empty() && IsSeparator(name.back())) name.pop_back();
-    OwnedHandle device(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
-    if (!device.Valid()) {
-      const DWORD code = ::GetLastError();
-      return code == ERROR_ACCESS_DENIED ? std::error_code() : win::ErrorFrom(code);
-    }
-    // A volume that does not flush as a whole (Wine's among them) has nothing more to offer.
-    if (!::FlushFileBuffers(device.Get()) && ::GetLastError() != ERROR_INVALID_FUNCTION) {
-      return LastError();
-    }
-    return Closed(device);
-  }
+  std::error_code SyncFileSystemOf(const std::string&) override { return {}; }
 
   std::unique_ptr<FileLock> TryLock(const std::string& path, std::error_code& error) override {
     OwnedHandle handle = Open(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
