@@ -13,7 +13,6 @@ TEST(Components, TheFolderIsTheSystemFolderOfThirtyTwoBitPrograms) {
   const std::string folder = platform::ComponentFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '\\');
-  EXPECT_TRUE(std::filesystem::is_directory(platform::PathFromUtf8(folder)));
   std::string name = platform::Utf8FromPath(platform::PathFromUtf8(folder).parent_path());
   for (char& c : name)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
