@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "TempDir.h"
 #include "platform/Executable.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemPaths.h"
@@ -17,18 +18,10 @@ class ExecutableTest : public ::testing::Test {
     std::error_code error;
     own_ = platform::ReadWholeFile(files_, platform::ExecutablePath(), error).value_or("");
     ASSERT_GT(own_.size(), 0x200u) << error.message();
-    const std::string temp = platform::WithTrailingSeparator(platform::Environment("TEMP"));
-    ASSERT_FALSE(files_.CreateUniqueFolder(temp + "exe-", folder_));
-    folder_ += "/";
-  }
-  void TearDown() override {
-    for (const std::string& path : written_)
-      static_cast<void>(files_.Remove(path));
-    if (!folder_.empty()) static_cast<void>(files_.Remove(folder_));
   }
 
   std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = folder_ + name;
+    const std::string path = folder_.Path() + name;
     std::error_code error;
     const auto file = files_.OpenForAppend(path, 0644, error);
     EXPECT_TRUE(file) << error.message();
@@ -36,7 +29,6 @@ class ExecutableTest : public ::testing::Test {
       EXPECT_FALSE(file->Append(content));
       EXPECT_FALSE(file->Close());
     }
-    written_.push_back(path);
     return path;
   }
 
@@ -47,9 +39,8 @@ class ExecutableTest : public ::testing::Test {
   }
 
   FileSystem& files_ = FileSystem::Default();
+  testsupport::TempDir folder_;
   std::string own_;
-  std::string folder_;
-  std::vector<std::string> written_;
 };
 
 TEST_F(ExecutableTest, RunningProgramIsNative) {
@@ -77,8 +68,8 @@ TEST_F(ExecutableTest, OtherFilesAreNotNative) {
         Case{"outra-maquina.exe", otherMachine}, Case{"assinatura-longe.exe", farSignature}}) {
     EXPECT_FALSE(platform::IsNativeExecutable(Write(c.name, c.content))) << c.name;
   }
-  EXPECT_FALSE(platform::IsNativeExecutable(folder_ + "falta.exe"));
-  EXPECT_FALSE(platform::IsNativeExecutable(folder_));
+  EXPECT_FALSE(platform::IsNativeExecutable(folder_.Path() + "falta.exe"));
+  EXPECT_FALSE(platform::IsNativeExecutable(folder_.Path()));
 }
 
 TEST(CurrentProcessIdTest, IsPositive) {
