@@ -10,11 +10,11 @@
 
 namespace testsupport {
 
-TempDir::TempDir() {
-  const std::string prefix =
-      platform::Utf8FromPath(std::filesystem::temp_directory_path() / "atualizador-test-");
+TempDir::TempDir(const std::string& prefix) {
+  const std::string start = platform::Utf8FromPath(std::filesystem::temp_directory_path() /
+                                                   platform::PathFromUtf8(prefix));
   if (const std::error_code error =
-          platform::FileSystem::Default().CreateUniqueFolder(prefix, path_)) {
+          platform::FileSystem::Default().CreateUniqueFolder(start, path_)) {
     throw std::runtime_error("cannot make a temporary folder: " + error.message());
   }
   path_ += "/";

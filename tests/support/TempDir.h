@@ -4,11 +4,15 @@
 
 namespace testsupport {
 
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes. Path() ends with "/".
+// A folder name with blanks and accents, for tests that every path through it survives the
+// conversions between UTF-8 and the system's own text.
+inline constexpr const char* kAccentedFolderPrefix = "Lojas Café Açu ";
+
+// A fresh folder under the system's temporary folder, its name starting with prefix, removed
+// with everything in it when the object goes. Path() ends with "/".
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& prefix = "atualizador-test-");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -4,10 +4,12 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <filesystem>
 #include <fstream>
 
-#include "WideTempFolder.h"
+#include "TempDir.h"
 #include "platform/Desktop.h"
+#include "platform/PathText.h"
 #include "platform/win/ComApartment.h"
 #include "platform/win/WideText.h"
 
@@ -59,8 +61,9 @@ std::wstring Environment(const wchar_t* name) {
 }
 
 TEST(ShellLink, StartsTheProgramInItsFolderDescribedByItsName) {
-  const testsupport::WideTempFolder folder;
-  std::filesystem::create_directory(folder.Path() / L"Caixa Matriz");
+  const testsupport::TempDir temp(testsupport::kAccentedFolderPrefix);
+  const std::filesystem::path folder = platform::PathFromUtf8(temp.Path());
+  std::filesystem::create_directory(folder / L"Caixa Matriz");
   const struct {
     std::wstring program;  // inside the temporary folder
     std::string name;
@@ -70,17 +73,17 @@ TEST(ShellLink, StartsTheProgramInItsFolderDescribedByItsName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ofstream(folder.Path() / c.program) << "MZ";
+    std::ofstream(folder / c.program) << "MZ";
     // The core joins paths with "/": the link must hold Windows' own separators.
-    std::string program = folder.Utf8(c.program);
+    std::string program = Narrow((folder / c.program).wstring());
     for (char& ch : program) {
       if (ch == '\\') ch = '/';
     }
-    const std::wstring linkPath = (folder.Path() / (Widen(c.name) + L".lnk")).wstring();
+    const std::wstring linkPath = (folder / (Widen(c.name) + L".lnk")).wstring();
     ASSERT_TRUE(platform::WriteLauncher(Narrow(linkPath), c.name, program));
 
     const Link link = ReadLink(linkPath);
-    const std::wstring target = (folder.Path() / c.program).make_preferred().wstring();
+    const std::wstring target = (folder / c.program).make_preferred().wstring();
     EXPECT_EQ(Narrow(link.target), Narrow(target));
     EXPECT_EQ(Narrow(link.folder), Narrow(target.substr(0, target.rfind(L'\\') + 1)));
     EXPECT_EQ(Narrow(link.description), c.name);
@@ -91,11 +94,11 @@ TEST(ShellLink, StartsTheProgramInItsFolderDescribedByItsName) {
 // Where the link cannot be saved (no such folder; a common desktop the user may not write to)
 // the caller is told, nothing is left behind.
 TEST(ShellLink, AFolderThatCannotTakeTheLinkGivesFalse) {
-  const testsupport::WideTempFolder folder;
-  std::ofstream(folder.Path() / L"Quorvel.exe") << "MZ";
-  EXPECT_FALSE(platform::WriteLauncher(folder.Utf8(L"não existe\\Velmora Quorvel.lnk"),
-                                       "Velmora Quorvel", folder.Utf8(L"Quorvel.exe")));
-  EXPECT_FALSE(std::filesystem::exists(folder.Path() / L"não existe"));
+  const testsupport::TempDir temp(testsupport::kAccentedFolderPrefix);
+  testsupport::WriteFile(temp.Path() + "Quorvel.exe", "MZ");
+  EXPECT_FALSE(platform::WriteLauncher(temp.Path() + "não existe\\Velmora Quorvel.lnk",
+                                       "Velmora Quorvel", temp.Path() + "Quorvel.exe"));
+  EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(temp.Path() + "não existe")));
 }
 
 TEST(ShellLink, FoldersAreTheOnesSharedByAllUsers) {

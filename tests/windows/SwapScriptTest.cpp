@@ -2,11 +2,13 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "WideTempFolder.h"
+#include "TempDir.h"
+#include "platform/PathText.h"
 #include "platform/SwapScript.h"
 #include "platform/win/WideText.h"
 
@@ -91,9 +93,10 @@ bool WaitUntilGone(const fs::path& path) {
 // its file, then swaps it and deletes itself. (Wine's start does not look for the program in the
 // folder given by /d, so the restart is not checked here.)
 TEST(SwapScriptRun, SwapsTheProgramOnceItIsReleased) {
-  const testsupport::WideTempFolder folder;
+  const testsupport::TempDir temp(testsupport::kAccentedFolderPrefix);
+  const std::filesystem::path folder = platform::PathFromUtf8(temp.Path());
   if (!ConsoleCodePageKnown()) GTEST_SKIP() << "console code page " << ::GetOEMCP();
-  const fs::path dir = folder.Path() / L"Café d'Oeste 100%";
+  const fs::path dir = folder / L"Café d'Oeste 100%";
   fs::create_directory(dir);
   const fs::path exe = dir / L"Atualizador Velho.exe";
   Write(exe, "old program");

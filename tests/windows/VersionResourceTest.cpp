@@ -2,11 +2,12 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <vector>
 
-#include "WideTempFolder.h"
+#include "TempDir.h"
 #include "platform/Executable.h"
+#include "platform/PathText.h"
 #include "platform/win/WideText.h"
 #include "session/Versao.h"
 #include "session/Version.h"
@@ -57,7 +58,8 @@ std::wstring OwnFile() {
 }
 
 TEST(VersionResource, TheFileVersionInPlaceOrder) {
-  const testsupport::WideTempFolder folder;
+  const testsupport::TempDir temp(testsupport::kAccentedFolderPrefix);
+  const std::filesystem::path folder = platform::PathFromUtf8(temp.Path());
   const struct {
     WORD a, b, c, d;
     const char* text;
@@ -69,7 +71,7 @@ TEST(VersionResource, TheFileVersionInPlaceOrder) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::filesystem::path copy = folder.Path() / (L"cópia " + std::to_wstring(++n) + L".exe");
+    const std::filesystem::path copy = folder / (L"cópia " + std::to_wstring(++n) + L".exe");
     ASSERT_TRUE(std::filesystem::copy_file(OwnFile(), copy));
     StampVersion(copy.wstring(), VersionInfo(c.a, c.b, c.c, c.d));
     EXPECT_EQ(platform::FileVersion(Narrow(copy.wstring())), c.text);
@@ -77,10 +79,10 @@ TEST(VersionResource, TheFileVersionInPlaceOrder) {
 }
 
 TEST(VersionResource, AFileWithoutOneGivesTheEmptyText) {
-  const testsupport::WideTempFolder folder;
-  std::ofstream(folder.Path() / L"sem versão.exe") << "MZ";
-  EXPECT_EQ(platform::FileVersion(folder.Utf8(L"sem versão.exe")), "");
-  EXPECT_EQ(platform::FileVersion(folder.Utf8(L"não existe.exe")), "");
+  const testsupport::TempDir temp(testsupport::kAccentedFolderPrefix);
+  testsupport::WriteFile(temp.Path() + "sem versão.exe", "MZ");
+  EXPECT_EQ(platform::FileVersion(temp.Path() + "sem versão.exe"), "");
+  EXPECT_EQ(platform::FileVersion(temp.Path() + "não existe.exe"), "");
 }
 
 // The Windows test program carries the project's version resource, as atualizador-cli.exe does.
