@@ -56,10 +56,4 @@ TEST(SystemPathsTest, EnvironmentIsReadInUtf8) {
   EXPECT_EQ(platform::Environment("ATUALIZADOR_TESTE"), "");
 }
 
-TEST(SystemPathsTest, UserConfigHomeIsAnExistingFolder) {
-  const std::string home = platform::UserConfigHome();
-  ASSERT_FALSE(home.empty());
-  EXPECT_TRUE(platform::FileSystem::Default().Stat(home).directory) << home;
-}
-
 }  // namespace

@@ -13,9 +13,6 @@ std::string FolderOf(const std::string& path);
 // Makes sure a folder path ends with "/".
 std::string WithTrailingSeparator(std::string folder);
 
-// $XDG_CONFIG_HOME, else ~/.config.
-std::string UserConfigHome();
-
 // Current value of an environment variable, empty when unset.
 std::string Environment(const char* name);
 

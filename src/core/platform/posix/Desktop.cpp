@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/SystemPaths.h"
+#include "platform/posix/ConfigHome.h"
 
 namespace platform {
 namespace {

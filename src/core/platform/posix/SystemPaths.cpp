@@ -1,4 +1,5 @@
 #include "platform/SystemPaths.h"
+#include "platform/posix/ConfigHome.h"
 
 #include <pwd.h>
 #include <unistd.h>

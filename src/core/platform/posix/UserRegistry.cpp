@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/SystemPaths.h"
 #include "platform/TempFileBeside.h"
+#include "platform/posix/ConfigHome.h"
 #include "text/Text.h"
 
 namespace platform {

@@ -1,10 +1,7 @@
 #include "platform/SystemPaths.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shlobj.h>
 
-#include <array>
 #include <limits>
 #include <vector>
 
@@ -59,16 +56,6 @@ std::string Environment(const char* name) {
     // Too small: length is the size needed, terminator included.
     value.resize(length);
   }
-}
-
-// The user's roaming application data folder, where Windows programs keep per-user settings.
-std::string UserConfigHome() {
-  std::array<wchar_t, MAX_PATH> folder{};
-  if (FAILED(
-          ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder.data()))) {
-    return Environment("APPDATA");
-  }
-  return win::Narrow(folder.data());
 }
 
 }  // namespace platform
