@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "BuiltBeside.h"
 #include "db/ClientApi.h"
 #include "db/Connection.h"
+#include "platform/PathText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/SystemPaths.h"
 
@@ -19,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kClientFile = "libmariadb.dll";
-
-fs::path ProgramFolder() {
-  std::vector<wchar_t> path(32768);
-  const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  EXPECT_GT(length, 0u);
-  return fs::path(std::wstring(path.data(), length)).parent_path();
-}
 
 fs::path SystemFolder() {
   std::vector<wchar_t> path(MAX_PATH);
@@ -58,7 +53,8 @@ class ClientLibraryTest : public ::testing::Test {
   // A copy of the client library in the test's folder, under another name.
   fs::path CopyOfClient(const std::string& name) {
     const fs::path copy = folder_ / name;
-    fs::copy_file(ProgramFolder() / kClientFile, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(platform::PathFromUtf8(testsupport::BuiltBeside(kClientFile)), copy,
+                  fs::copy_options::overwrite_existing);
     return copy;
   }
 
@@ -148,11 +144,12 @@ std::string Variable(const char* name) {
 class ClientLibraryServerTest : public ClientLibraryTest {
  protected:
   void SetUp() override {
+    // First: TearDown runs after a skip too, and goes back to the folder this set up.
+    ClientLibraryTest::SetUp();
     const std::string host = Variable("ATUALIZADOR_TEST_DB_HOST");
     const std::string port = Variable("ATUALIZADOR_TEST_DB_PORT");
     if (host.empty() && port.empty())
       GTEST_SKIP() << "no ATUALIZADOR_TEST_DB_HOST/PORT: start scripts/mariadb and source its env";
-    ClientLibraryTest::SetUp();
     settings_.host = host.empty() ? "127.0.0.1" : host;
     settings_.port = port.empty() ? 0 : static_cast<unsigned>(std::stoul(port));
     settings_.user = "root";

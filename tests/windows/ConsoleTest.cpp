@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "BuiltBeside.h"
 #include "platform/PathText.h"
 #include "platform/ProcessRunner.h"
 
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 
 // The probe program, built beside this test program, looks at its console from inside.
 std::string Probe() {
-  std::wstring name(32768, L'\0');
-  name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
-  return platform::Utf8FromPath(fs::path(name).parent_path() / L"process_probe.exe");
+  return testsupport::BuiltBeside("process_probe.exe");
 }
 
 TEST(Console, TheConsoleReadsUtf8WhileTheProgramRunsAndOnlyAConsoleIsATerminal) {

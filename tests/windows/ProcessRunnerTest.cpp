@@ -11,27 +11,20 @@
 #include <thread>
 #include <vector>
 
+#include "BuiltBeside.h"
+#include "platform/PathText.h"
 #include "platform/ProcessRunner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-// The probe program is built beside this test program.
-fs::path ProbeFolder() {
-  std::wstring name(32768, L'\0');
-  const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-  name.resize(length);
-  return fs::path(name).parent_path();
-}
-
 std::string Probe() {
-  return Utf8(ProbeFolder() / L"process_probe.exe");
+  return testsupport::BuiltBeside("process_probe.exe");
+}
+
+fs::path ProbeFolder() {
+  return platform::PathFromUtf8(testsupport::BuiltBeside(""));
 }
 
 // More than any pipe buffer holds, with every byte value, so the feeding must go on while the
@@ -58,7 +51,9 @@ class ProcessRunnerTest : public ::testing::Test {
   }
 
   // A file of the test's folder, as the core names it (UTF-8).
-  std::string File(const std::wstring& name) const { return Utf8(folder_ / name); }
+  std::string File(const std::wstring& name) const {
+    return platform::Utf8FromPath(folder_ / name);
+  }
 
   static std::string Read(const std::string& file) {
     std::ifstream in(fs::path(std::u8string(file.begin(), file.end())), std::ios::binary);

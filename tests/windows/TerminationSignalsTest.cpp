@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "BuiltBeside.h"
 #include "platform/ProcessRunner.h"
 #include "platform/TerminationSignals.h"
 
@@ -16,10 +17,7 @@ namespace fs = std::filesystem;
 
 // The probe program, built beside this test program, interrupts itself in a console of its own.
 std::string Probe() {
-  std::wstring name(32768, L'\0');
-  name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
-  const std::u8string probe = (fs::path(name).parent_path() / L"process_probe.exe").u8string();
-  return {probe.begin(), probe.end()};
+  return testsupport::BuiltBeside("process_probe.exe");
 }
 
 TEST(TerminationSignals, TheFirstInterruptStopsTheSecondEndsTheProgram) {

@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "platform/Executable.h"
 #include "platform/PathText.h"
+#include "platform/SystemPaths.h"
 #include "platform/win/WideText.h"
 #include "session/Versao.h"
 #include "session/Version.h"
@@ -50,13 +51,6 @@ void StampVersion(const std::wstring& copy, std::vector<unsigned char> info) {
   ASSERT_TRUE(::EndUpdateResourceW(update, FALSE));
 }
 
-std::wstring OwnFile() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  EXPECT_TRUE(length > 0 && length < MAX_PATH);
-  return path;
-}
-
 TEST(VersionResource, TheFileVersionInPlaceOrder) {
   const testsupport::TempDir temp(testsupport::kAccentedFolderPrefix);
   const std::filesystem::path folder = platform::PathFromUtf8(temp.Path());
@@ -72,7 +66,8 @@ TEST(VersionResource, TheFileVersionInPlaceOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const std::filesystem::path copy = folder / (L"cópia " + std::to_wstring(++n) + L".exe");
-    ASSERT_TRUE(std::filesystem::copy_file(OwnFile(), copy));
+    ASSERT_TRUE(
+        std::filesystem::copy_file(platform::PathFromUtf8(platform::ExecutablePath()), copy));
     StampVersion(copy.wstring(), VersionInfo(c.a, c.b, c.c, c.d));
     EXPECT_EQ(platform::FileVersion(Narrow(copy.wstring())), c.text);
   }
