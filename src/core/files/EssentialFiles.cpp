@@ -46,8 +46,18 @@ void CopyLibrary(session::RunContext& context, const std::string& folder, const 
   }
 }
 
-void Register(session::RunContext& context, const std::string& path) {
-  if (platform::RegisterComponent(path)) context.Status("DLL Registrada: " + path);
+// A registration that failed is told as such, not as registered.
+void Register(session::RunContext& context, const std::string& folder, const std::string& name) {
+  switch (platform::RegisterComponent(folder + name)) {
+    case platform::Registration::Registered:
+      context.Status("DLL Registrada: " + folder + name);
+      break;
+    case platform::Registration::Failed:
+      context.Status("Erro ao registrar a DLL " + name);
+      break;
+    case platform::Registration::NoRegistry:
+      break;
+  }
 }
 
 }  // namespace
@@ -97,12 +107,12 @@ bool RegistrarCapicom(session::RunContext& context) {
   platform::FileSystem& files = context.Files();
   if (files.Stat(path + "capicom.dll").exists) {
     CopyLibrary(context, folder, "capicom.dll");
-    Register(context, folder + "capicom.dll");
+    Register(context, folder, "capicom.dll");
   }
   if (!files.Stat(path + "msxml5.dll").exists) return true;
   CopyLibrary(context, folder, "msxml5.dll");
   if (files.Stat(path + "msxml5r.dll").exists) CopyLibrary(context, folder, "msxml5r.dll");
-  Register(context, folder + "msxml5.dll");
+  Register(context, folder, "msxml5.dll");
   return true;
 }
 

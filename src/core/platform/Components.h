@@ -9,9 +9,14 @@ namespace platform {
 // (default ~/.local/share/...), on Windows the system folder of 32-bit programs.
 std::string ComponentFolder();
 
-// Registers a component with the system and waits for the registration to end; true when it
-// could be started. POSIX has no component registry, so nothing is registered there and the
-// answer is false; callers report only registrations that ran.
-bool RegisterComponent(const std::string& path);
+// What became of a component's registration.
+enum class Registration {
+  NoRegistry,  // the system keeps no component registry (POSIX): nothing was run
+  Registered,
+  Failed,  // the registration could not be started, or it ended with a failure
+};
+
+// Registers a component with the system and waits for the registration to end.
+Registration RegisterComponent(const std::string& path);
 
 }  // namespace platform

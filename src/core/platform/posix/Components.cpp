@@ -13,8 +13,8 @@ std::string ComponentFolder() {
   return WithTrailingSeparator(data) + "Velmora/Quorvel/componentes/";
 }
 
-bool RegisterComponent(const std::string&) {
-  return false;
+Registration RegisterComponent(const std::string&) {
+  return Registration::NoRegistry;
 }
 
 }  // namespace platform

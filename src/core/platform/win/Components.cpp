@@ -33,14 +33,15 @@ std::string ComponentFolder() {
 }
 
 // regsvr32 started directly, never through "cmd.exe /c": the path is one argument whatever it
-// holds. The system's own regsvr32 hands a 32-bit library on to its 32-bit twin. Whether the
-// registration itself succeeded is not known here, as with the command line it stands for.
-bool RegisterComponent(const std::string& path) {
+// holds. The system's own regsvr32 hands a 32-bit library on to its 32-bit twin. Silent, it
+// tells its outcome only by its exit code: 0 when the library registered itself.
+Registration RegisterComponent(const std::string& path) {
   const std::string system = SystemFolder(&::GetSystemDirectoryW);
-  if (system.empty()) return false;
+  if (system.empty()) return Registration::Failed;
   ProcessSpec command;
   command.argv = {system + "regsvr32.exe", path, "/s"};
-  return ProcessRunner::Default().Run(command).started;
+  const ProcessResult result = ProcessRunner::Default().Run(command);
+  return result.started && result.exitCode == 0 ? Registration::Registered : Registration::Failed;
 }
 
 }  // namespace platform
