@@ -321,14 +321,16 @@ void MainWindow::cxbAtualizarClick() {
     controls[i]->setEnabled(false);
   }
   phase_ = Phase::Running;
-  runRefused_ = false;
+  restoreControls_ = false;
   context_.Stop().Reset();
   worker_.Start([this, client] {
     try {
       const app::RunResult result = app::UpdateRun(context_, profiles_, *client).Run();
-      runRefused_ = result.ending != app::RunEnding::Closed;
+      restoreControls_ = result.ending != app::RunEnding::Closed;
     } catch (const std::exception& error) {
-      // As the application's own error box: the run ends where it was.
+      // As the application's own error box; the controls come back so that the operator can
+      // try again without restarting the program.
+      restoreControls_ = true;
       context_.Ui().Error(error.what());
     }
   });
@@ -336,7 +338,7 @@ void MainWindow::cxbAtualizarClick() {
 
 void MainWindow::RunFinished() {
   phase_ = Phase::Ready;
-  if (runRefused_) {
+  if (restoreControls_) {
     const auto controls = RunControls();
     for (size_t i = 0; i < controls.size(); ++i)
       controls[i]->setEnabled(controlsBefore_[i]);

@@ -139,8 +139,9 @@ class MainWindow final : public QWidget, public session::UiPort {
   std::vector<std::pair<QWidget*, QSize>> designSizes_;
   enum class Phase { Created, Starting, Ready, Running } phase_ = Phase::Created;
   // Written by the run on the worker, read once it has ended.
-  bool runRefused_ = false;
-  // The run controls' states before a run, for a run that refuses to start.
+  bool restoreControls_ = false;
+  // The run controls' states before a run, for a run that refuses to start or fails before
+  // its closing lines.
   std::array<bool, 8> controlsBefore_{};
   bool terminateRequested_ = false;
   bool closeWhenIdle_ = false;

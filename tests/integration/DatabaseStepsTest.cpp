@@ -102,13 +102,19 @@ TEST_F(DatabaseStepsTest, ANameThatIsNotPlainIsCreatedExactlyAsNamed) {
   MariaDbServer::Execute("DROP DATABASE `odd``; DROP DATABASE " + Dados() + "; --`");
 }
 
+// Nothing is known of an unreachable server's databases: no creation is offered, even to an
+// operator who would accept it, and the server is named by host and port.
 TEST_F(DatabaseStepsTest, AnUnreachableServerIsReported) {
   testsupport::WriteFile(
       installation.Path() + "Quorvel.ini",
       "[Sistema]\r\n[Loja]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=a\r\nControleAlias=b\r\n");
+  ui.answers = {true};
   EXPECT_FALSE(dbupdate::CheckDatabase(context, "Loja", true));
-  ASSERT_FALSE(ui.lines.empty());
-  EXPECT_EQ(ui.lines[0].rfind("Erro na conexão de banco de dados: ", 0), 0u);
+  EXPECT_TRUE(ui.boxes.empty());
+  ASSERT_EQ(ui.lines.size(), 2u);
+  EXPECT_EQ(ui.lines[0],
+            "Não foi possível conectar ao servidor de banco de dados 127.0.0.1, porta 1.");
+  EXPECT_EQ(ui.lines[1].rfind("Erro na conexão de banco de dados: ", 0), 0u);
   std::string registro, versao;
   EXPECT_FALSE(dbupdate::LeVersaoBanco(context, connections, "Loja", registro, versao));
   EXPECT_EQ(ui.lines.back().rfind("Erro ao conectar ao servidor de dados: ", 0), 0u);
@@ -140,47 +146,37 @@ TEST_F(DatabaseStepsTest, AMissingVersionTableFailsSilently) {
   EXPECT_TRUE(ui.lines.empty());
 }
 
-TEST_F(DatabaseStepsTest, OtherStationsAreCountedFromTheProcessList) {
-  EXPECT_FALSE(dbupdate::ConexoesAtivas(context, connections, "Loja"));
-  EXPECT_TRUE(ui.lines.empty());
-
-  // Two connections to "shop" from the loopback address: a station that is not this computer.
+// The updater on the database machine reaches the server through loopback: its own
+// connections (the check's and the update lock's) and the other programs of this machine are
+// no other stations, so the database update goes on past the station check.
+TEST_F(DatabaseStepsTest, ConnectionsOfThisMachineAreNoOtherStations) {
   MariaDbServer::Execute("CREATE DATABASE IF NOT EXISTS shop");
+  installation.WriteDatabaseProfile("Loja", "shop", Controle());
   db::ConnectionSettings settings =
       dbupdate::ProfileSettings(session.Config(), "Loja", ServerType::Dados);
-  settings.database = "shop";
+  ASSERT_EQ(settings.host, "127.0.0.1");
   db::Connection first, second;
   ASSERT_TRUE(first.Connect(settings)) << first.LastError();
   ASSERT_TRUE(second.Connect(settings)) << second.LastError();
   const bool found = dbupdate::ConexoesAtivas(context, connections, "Loja");
   const Strings stationLines = ui.lines;
 
-  // The database update refuses to start while they are connected, unless "-iu".
   ui.lines.clear();
   api::UpdateServerClient api{
       session.Log(), [this] { return installation.Server().ApiBase(); }, {}};
   context.switches.ignoreBackup = true;
-  const bool refused = !dbupdate::VersionUpdate(context, connections, api)
-                            .AtualizaBancoDadosApi("Loja", "R", "1.2.5.0", "1.2.7.0");
-  const Strings refusalLines = ui.lines;
-  ui.lines.clear();
-  context.switches.ignoreOtherStations = true;
   dbupdate::VersionUpdate(context, connections, api)
       .AtualizaBancoDadosApi("Loja", "R", "1.2.5.0", "");
-  const Strings ignoredLines = ui.lines;
+  const Strings updateLines = ui.lines;
 
   first.Disconnect();
   second.Disconnect();
   MariaDbServer::Execute("DROP DATABASE shop");
-  EXPECT_TRUE(found);
-  EXPECT_EQ(stationLines, (Strings{"ESTAÇÕES CONECTADAS:", "127.0.0.1\r\n127.0.0.1\r\n"}));
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(refusalLines, (Strings{"ESTAÇÕES CONECTADAS:", "127.0.0.1\r\n127.0.0.1\r\n",
-                                   "Feche todos os programas conectados ao servidor",
-                                   "antes de continuar a atualização."}));
-  EXPECT_EQ(ignoredLines, (Strings{"IGNORANDO O BACKUP ANTES DE ATUALIZAR O BANCO DE DADOS",
-                                   "Não há atualização disponível no servidor de atualizações",
-                                   "Entre em contato com o suporte"}));
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(stationLines.empty());
+  EXPECT_EQ(updateLines, (Strings{"IGNORANDO O BACKUP ANTES DE ATUALIZAR O BANCO DE DADOS",
+                                  "Não há atualização disponível no servidor de atualizações",
+                                  "Entre em contato com o suporte"}));
 }
 
 TEST_F(DatabaseStepsTest, ScriptsRunStatementByStatementWithProgress) {

@@ -32,8 +32,9 @@ FakeReply Package(const std::string& name) {
   return reply;
 }
 
-// Which boxes are ticked and what the server serves decide the closing line.
-TEST(RunOutcome, TheLastStepThatRanDecides) {
+// Which boxes are ticked and what the server serves decide the closing line: every ticked step
+// that ran counts, and a failed one is not undone by a later success.
+TEST(RunOutcome, EveryStepThatRanDecides) {
   if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
   const std::string success = "Atualização concluída com sucesso.";
   const std::string failure = "Erro na atualização. Verifique as mensagens anteriores.";
@@ -58,8 +59,15 @@ TEST(RunOutcome, TheLastStepThatRanDecides) {
        {false, true, true, false, false},
        {"versao/1.2.5.0/Caixa.zip"},
        false,
-       success,
+       failure,
        {"versao/1.2.5.0/Quorvel.zip", "versao/1.2.5.0/Caixa.zip"},
+       {}},
+      {"program fails, NFe schemas succeed",
+       {false, true, false, true, false},
+       {"schemas/nfe.zip"},
+       false,
+       failure,
+       {"versao/1.2.5.0/Quorvel.zip", "schemas/nfe.zip"},
        {}},
       {"no newest version: programs skipped, schemas run",
        {false, true, true, true, false},

@@ -115,12 +115,36 @@ TEST_F(UpdateRunTest, AMissingDatabaseThatIsNotCreatedClosesTheRun) {
   EXPECT_EQ(ui.lines, Concat(kRunOpening, kRunErrorClosing));
 }
 
-TEST_F(UpdateRunTest, AnUnreadableReplyLeavesTheRunWithTheControlsDisabled) {
+// Whatever ends a run, the operator gets the controls back and the closing lines.
+TEST_F(UpdateRunTest, AnUnreadableReplyIsShownAndTheRunCloses) {
   installation.Reply("update/ativo", FakeReply::Json("<html>"));
   profiles.ValueChanged("Loja");
-  EXPECT_THROW(RunUpdate(), api::ReplyError);
-  EXPECT_EQ(ui.controlStates, (std::vector<bool>{false}));
-  EXPECT_EQ(ui.lines, kRunOpening);
+  const auto result = RunUpdate();
+  EXPECT_EQ(result.ending, app::RunEnding::Closed);
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(ui.controlStates, (std::vector<bool>{false, true}));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Error);
+  EXPECT_FALSE(ui.boxes[0].text.empty());
+  EXPECT_EQ(ui.lines, Concat(kRunOpening, kRunErrorClosing));
+}
+
+TEST_F(UpdateRunTest, AnUnreachableDatabaseServerIsNotOfferedCreation) {
+  installation.WriteIni(
+      "[Loja]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=a\r\nControleAlias=b\r\n");
+  installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+  profiles.ValueChanged("Loja");
+  ui.answers = {true, true, true};
+  const auto result = RunUpdate();
+  EXPECT_FALSE(result.success);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.controlStates, (std::vector<bool>{false, true}));
+  ASSERT_GE(ui.lines.size(), kRunOpening.size() + 2 + kRunErrorClosing.size())
+      << testing::PrintToString(ui.lines);
+  EXPECT_EQ(ui.lines[kRunOpening.size()],
+            "Não foi possível conectar ao servidor de banco de dados 127.0.0.1, porta 1.");
+  EXPECT_EQ(Strings(ui.lines.end() - static_cast<long>(kRunErrorClosing.size()), ui.lines.end()),
+            kRunErrorClosing);
 }
 
 }  // namespace

@@ -37,11 +37,31 @@ TEST(EstacoesConectadas, CountsOtherStationsOnTheTwoFixedDatabases) {
        {}},
       // A host without a port gives an empty name, localhost included.
       {{{"localhost", "shop"}, {"CAIXA03", "controle"}}, {"", ""}},
+      // Loopback addresses are this computer, as localhost is; their neighbours are not.
+      {{{"127.0.0.1:5", "shop"},
+        {"127.1.2.3:6", "controle"},
+        {"::1:7", "shop"},
+        {"::ffff:127.0.0.1:8", "shop"},
+        {"128.0.0.1:9", "shop"},
+        {"::2:10", "shop"},
+        {"127.0.0.1.5:11", "shop"}},
+       {"128.0.0.1", "::2", "127.0.0.1.5"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dbupdate::EstacoesConectadas(ProcessList(c.rows), "ESTACAO", "192.168.0.5"),
               c.stations);
   }
+}
+
+// The run's own connections (the check's and the update lock's) are never another station,
+// whatever address the server sees them from.
+TEST(EstacoesConectadas, SkipsTheRunsOwnConnections) {
+  const auto list =
+      ProcessList({{"10.0.0.7:1", "shop"}, {"10.0.0.7:2", "shop"}, {"10.0.0.8:3", "controle"}});
+  EXPECT_EQ(dbupdate::EstacoesConectadas(list, "ESTACAO", "192.168.0.5", {1, 2}),
+            (Strings{"10.0.0.8"}));
+  EXPECT_EQ(dbupdate::EstacoesConectadas(list, "ESTACAO", "192.168.0.5", {3}),
+            (Strings{"10.0.0.7", "10.0.0.7"}));
 }
 
 TEST(ReplaceDatabasePlaceholder, OnlyWhenWrittenInLowerCase) {

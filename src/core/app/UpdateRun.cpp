@@ -38,56 +38,70 @@ RunResult UpdateRun::Run() {
   api_.ResetCancel();
   const session::StopSignal::Interruption cancelTransfers(context_.Stop(),
                                                           [this] { api_.Cancel(); });
-  const auto stopped = [this] { return context_.Stop().Requested(); };
-
-  bool outcome = false;
-  if (!files::CheckEssentialFiles(context_, api_)) return Close(outcome);
-  if (!CheckServidorAtualizacaoAtivo(conexao)) {
-    context_.Status("Servidor de atualização não está ativo");
-    // Ending here with the controls disabled would leave only "&Sair"; the run closes as
-    // every other failed run does.
+  // Whatever error ends the run, the controls come back and the closing lines are written.
+  try {
+    return Close(RunSteps(conexao));
+  } catch (const std::exception& error) {
+    // The application's error box, as for any error no step catches.
+    context_.Ui().Error(error.what());
     return Close(false);
   }
+}
+
+bool UpdateRun::RunSteps(const std::string& conexao) {
+  const auto stopped = [this] { return context_.Stop().Requested(); };
+  if (!files::CheckEssentialFiles(context_, api_)) return false;
+  if (!CheckServidorAtualizacaoAtivo(conexao)) {
+    context_.Status("Servidor de atualização não está ativo");
+    return false;
+  }
   const std::string versaoDisponivel = api_.maxVersao();
-  if (stopped()) return Close(false);
-  if (!dbupdate::CheckDatabase(context_, conexao, true)) return Close(outcome);
+  if (stopped()) return false;
+  if (!dbupdate::CheckDatabase(context_, conexao, true)) return false;
   context_.Status("Verificando versão do banco de dados");
   std::string registro;
   std::string versao;
   if (!dbupdate::LeVersaoBanco(context_, connections_, conexao, registro, versao)) {
-    return Close(outcome);
+    return false;
   }
   context_.Status("Versão do banco de dados: " + versao);
-  if (!CheckFreeSpace(conexao, versao, versaoDisponivel)) return Close(false);
+  if (!CheckFreeSpace(conexao, versao, versaoDisponivel)) return false;
+  // Every ticked step that ran counts: one that failed is not undone by a later success, and
+  // the later steps still run. A run in which no step ran has not updated anything.
+  StepOutcomes outcomes;
   bool goOn = true;
   if (context_.choices.AtualizaBancoDados) {
-    goOn = dbupdate::VersionUpdate(context_, connections_, api_)
-               .AtualizaBancoDadosApi(conexao, registro, versao, versaoDisponivel);
-    outcome = goOn;
+    goOn = outcomes.Add(dbupdate::VersionUpdate(context_, connections_, api_)
+                            .AtualizaBancoDadosApi(conexao, registro, versao, versaoDisponivel));
     if (goOn) {
-      dbupdate::LeVersaoBanco(context_, connections_, conexao, registro, versao);
-      context_.Status("Versão do banco de dados: " + versao);
-      ReportVersion(registro, versao);
+      // A version that cannot be read back is not reported to the server as reached.
+      if (outcomes.Add(
+              dbupdate::LeVersaoBanco(context_, connections_, conexao, registro, versao))) {
+        context_.Status("Versão do banco de dados: " + versao);
+        ReportVersion(registro, versao);
+      }
     }
   }
-  if (stopped()) return Close(false);
+  if (stopped()) return false;
   const session::UpdateChoices& choices = context_.choices;
   // The packages are named by the version the database has now, not by the newest one.
   if (choices.AtualizaPrograma && !versaoDisponivel.empty() && goOn) {
-    outcome = files::AtualizaPrograma(context_, api_, conexao, versao);
+    outcomes.Add(files::AtualizaPrograma(context_, api_, conexao, versao));
   }
-  if (stopped()) return Close(false);
+  if (stopped()) return false;
   if (choices.AtualizaPDV && !versaoDisponivel.empty() && goOn) {
-    outcome = files::AtualizaPDV(context_, api_, versao);
+    outcomes.Add(files::AtualizaPDV(context_, api_, versao));
   }
-  if (stopped()) return Close(false);
-  if (choices.SchemasNFe && goOn) outcome = files::AtualizaSchemasNFe(context_, api_);
-  if (stopped()) return Close(false);
+  if (stopped()) return false;
+  if (choices.SchemasNFe && goOn) outcomes.Add(files::AtualizaSchemasNFe(context_, api_));
+  if (stopped()) return false;
   if (choices.SchemasNFSe && goOn) {
-    outcome = files::AtualizaSchemasNFSe(context_, api_);
-    if (outcome) outcome = files::AtualizaLogoNFSe(context_, api_);
+    // The logo belongs to the NFSe schemas: it is fetched only once they are in place.
+    if (outcomes.Add(files::AtualizaSchemasNFSe(context_, api_))) {
+      outcomes.Add(files::AtualizaLogoNFSe(context_, api_));
+    }
   }
-  return Close(outcome);
+  return outcomes.Succeeded();
 }
 
 void UpdateRun::ReportVersion(const std::string& registro, const std::string& versao) {

@@ -19,6 +19,23 @@ struct RunResult {
   bool success = false;  // the closing line was the success line
 };
 
+// The outcomes of the ticked steps of one run.
+class StepOutcomes {
+ public:
+  // Records a step's outcome and hands it back, so a caller can branch on it.
+  bool Add(bool stepSucceeded) {
+    anyRan_ = true;
+    allSucceeded_ = allSucceeded_ && stepSucceeded;
+    return stepSucceeded;
+  }
+  // At least one step ran and none failed.
+  [[nodiscard]] bool Succeeded() const { return anyRan_ && allSucceeded_; }
+
+ private:
+  bool anyRan_ = false;
+  bool allSucceeded_ = true;
+};
+
 // One update run, as started by "&Atualizar": refusals, the controls disabled, the server
 // checks and the steps for the ticked boxes, the controls enabled again and the closing line.
 class UpdateRun {
@@ -26,13 +43,15 @@ class UpdateRun {
   UpdateRun(session::RunContext& context, ProfileList& profiles, api::UpdateServerClient& api)
       : context_(context), profiles_(profiles), api_(api), connections_(context) {}
 
-  // An error that a step does not catch leaves the run at once, with the controls disabled.
+  // An error that a step does not catch ends the run with the error closing line.
   RunResult Run();
 
   // Whether the update server serves updates; its message is shown when the request failed.
   bool CheckServidorAtualizacaoAtivo(const std::string& conexao);
 
  private:
+  // The steps after the run's own lock: whether every ticked step that ran succeeded.
+  bool RunSteps(const std::string& conexao);
   RunResult Close(bool outcome);
   // Room for the backup's dumps and the packages before anything changes.
   bool CheckFreeSpace(const std::string& conexao, const std::string& versao,

@@ -2,6 +2,8 @@
 
 #include "config/Config.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "platform/HostInfo.h"
@@ -10,11 +12,36 @@
 namespace dbupdate {
 namespace {
 
-void CreateDatabase(db::Connection& connection, const std::string& name) {
-  if (!connection.Execute("create database if not exists " + db::QuoteIdentifier(name) +
-                          " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")) {
-    throw std::runtime_error(connection.LastError());
+[[nodiscard]] bool CreateDatabase(session::RunContext& context, db::Connection& connection,
+                                  const std::string& name) {
+  if (connection.Execute("create database if not exists " + db::QuoteIdentifier(name) +
+                         " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")) {
+    return true;
   }
+  context.Status("Não foi possível criar o banco de dados " + name + ": " + connection.LastError());
+  return false;
+}
+
+// Whether a host as the server shows it is an address of this machine's loopback interface
+// (127.0.0.0/8, ::1, and those IPv4 addresses mapped into IPv6).
+bool IsLoopbackAddress(std::string address) {
+  const std::string mapped = "::ffff:";
+  if (text::LowerCase(address.substr(0, mapped.size())) == mapped) address.erase(0, mapped.size());
+  if (address == "::1") return true;
+  unsigned parts[4];
+  char end = 0;
+  if (std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3],
+                  &end) != 4) {
+    return false;
+  }
+  return parts[0] == 127 && parts[1] < 256 && parts[2] < 256 && parts[3] < 256;
+}
+
+// The server as the operator can look it up: host and port, the client's defaults filled in.
+std::string ServerAddress(const db::ConnectionSettings& settings) {
+  constexpr unsigned kDefaultPort = 3306;
+  return (settings.host.empty() ? std::string("localhost") : settings.host) + ", porta " +
+         std::to_string(settings.port > 0 ? settings.port : kDefaultPort);
 }
 
 }  // namespace
@@ -37,13 +64,18 @@ bool CheckDatabase(session::RunContext& context, const std::string& conexao, boo
   settings.database = "INFORMATION_SCHEMA";
   settings.characterSet.clear();
   db::Connection server;
+  // Without an answer from the server nothing is known of its databases, so none is offered
+  // for creation.
   if (!server.Connect(settings)) {
+    context.Status("Não foi possível conectar ao servidor de banco de dados " +
+                   ServerAddress(profile) + ".");
     context.Status("Erro na conexão de banco de dados: " + server.LastError());
+    return false;
   }
   bool dadosFound = false;
   bool controleFound = false;
   db::ResultSet databases;
-  if (server.Connected() && server.Query("show databases", databases)) {
+  if (server.Query("show databases", databases)) {
     for (const db::ResultSet::Row& row : databases.Rows()) {
       const std::string name = row.empty() ? std::string() : row[0].value_or("");
       dadosFound = dadosFound || text::SameText(name, dados);
@@ -53,9 +85,9 @@ bool CheckDatabase(session::RunContext& context, const std::string& conexao, boo
   if (createDatabase && !(dadosFound && controleFound) &&
       context.Ui().Confirm("Banco de dados não existe. Deseja criá-lo?")) {
     context.Status("Criando o banco de dados: " + dados);
-    if (!dadosFound) CreateDatabase(server, dados);
+    if (!dadosFound && !CreateDatabase(context, server, dados)) return false;
     context.Status("Criando o banco de dados: " + controle);
-    if (!controleFound) CreateDatabase(server, controle);
+    if (!controleFound && !CreateDatabase(context, server, controle)) return false;
     if (CheckDatabase(context, conexao, false)) {
       context.Status("Bancos criados");
       dadosFound = controleFound = true;
@@ -87,23 +119,29 @@ bool LeVersaoBanco(session::RunContext& context, DatabaseConnections& connection
 
 std::vector<std::string> EstacoesConectadas(const db::ResultSet& processList,
                                             const std::string& nomeComputador,
-                                            const std::string& ipLocal) {
+                                            const std::string& ipLocal,
+                                            const std::vector<std::uint64_t>& ownConnections) {
   std::vector<std::string> stations;
   for (size_t row = 0; row < processList.Rows().size(); ++row) {
     const std::string database = processList.Value(row, "db").value_or("");
     if (!text::SameText(database, "controle") && !text::SameText(database, "shop")) continue;
+    const std::string id = processList.Value(row, "Id").value_or("");
+    if (std::any_of(ownConnections.begin(), ownConnections.end(),
+                    [&id](std::uint64_t own) { return id == std::to_string(own); })) {
+      continue;
+    }
     const std::string host = processList.Value(row, "host").value_or("");
-    const auto colon = host.find(':');
+    const auto colon = host.rfind(':');
     const std::string station = colon == std::string::npos ? std::string() : host.substr(0, colon);
     if (text::SameText(station, nomeComputador) || text::SameText(station, ipLocal)) continue;
-    if (text::LowerCase(station) == "localhost") continue;
+    if (text::LowerCase(station) == "localhost" || IsLoopbackAddress(station)) continue;
     stations.push_back(station);
   }
   return stations;
 }
 
 bool ConexoesAtivas(session::RunContext& context, DatabaseConnections& connections,
-                    const std::string& conexao) {
+                    const std::string& conexao, std::vector<std::uint64_t> ownConnections) {
   if (!connections.ConnectTo(conexao, ServerType::Dados)) return false;
   const ScopedDisconnect disconnect(connections, ServerType::Dados);
   db::Connection& dados = *connections.Get(ServerType::Dados);
@@ -111,8 +149,9 @@ bool ConexoesAtivas(session::RunContext& context, DatabaseConnections& connectio
   if (!dados.Query("show full processlist", processList)) {
     throw std::runtime_error(dados.LastError());
   }
+  ownConnections.push_back(dados.ThreadId());
   const std::vector<std::string> stations =
-      EstacoesConectadas(processList, GetNomeComputador(), GetIPLocal());
+      EstacoesConectadas(processList, GetNomeComputador(), GetIPLocal(), ownConnections);
   if (stations.size() < 2) return false;
   context.Status("ESTAÇÕES CONECTADAS:");
   std::string names;

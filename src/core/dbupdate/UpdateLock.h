@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "db/Connection.h"
@@ -20,6 +21,8 @@ class UpdateLock {
   // True when this run now holds the lock of the profile's data database. Otherwise the
   // reason is a status line: the holder's host, or the connection or server failure.
   bool Take(const std::string& conexao);
+  // The server's id of the connection that holds the lock (0 before Take succeeds).
+  std::uint64_t ConnectionId() const { return connection_.ThreadId(); }
 
  private:
   // The host of the connection that holds the lock, without its port; empty when unknown.

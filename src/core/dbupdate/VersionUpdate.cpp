@@ -61,7 +61,8 @@ bool VersionUpdate::AtualizaBancoDadosApi(const std::string& conexao, const std:
   // Held until the update ends, so a second station stops before it changes anything.
   UpdateLock lock(context_);
   if (!lock.Take(conexao)) return false;
-  if (!context_.switches.ignoreOtherStations && ConexoesAtivas(context_, connections_, conexao)) {
+  if (!context_.switches.ignoreOtherStations &&
+      ConexoesAtivas(context_, connections_, conexao, {lock.ConnectionId()})) {
     context_.Status("Feche todos os programas conectados ao servidor");
     context_.Status("antes de continuar a atualização.");
     return false;
