@@ -29,8 +29,10 @@ ConnectionDM::ConnectionDM(ConnectionDMServices services, std::optional<std::str
   try {
     DataModuleCreate();
   } catch (const std::exception& error) {
-    // As the application's error box would: the data module stays, with what was done.
-    services_.prompts.Error(error.what());
+    // As the application's error box would: the data module stays, with what was done, and
+    // whoever reads LastMessage() learns why it did not connect.
+    lastMessage_ = error.what();
+    services_.prompts.Error(lastMessage_);
   }
 }
 

@@ -64,7 +64,8 @@ class ConnectionDM {
   // not. Throws std::runtime_error when the server refuses a statement.
   bool CheckDatabases();
   // Creates a database and grants root every privilege from every host; true when it was
-  // created now. Throws std::runtime_error when the server refuses a statement.
+  // created now. A refused grant is a warning with the server's reason; a refused creation
+  // throws std::runtime_error.
   bool CreateDatabase(const std::string& database);
 
   // Pings every open connection; after a failure reconnects them, warns, and on the third
@@ -143,5 +144,9 @@ class ConnectionDM {
 
 // The text a data module's creation raises without a configuration.
 inline constexpr const char* kConfigNotInitialised = "Arquivo de configuração não inicializado";
+// The warning, followed by the server's reason on the next line, when the server refuses the
+// grant that follows a database's creation.
+inline constexpr const char* kGrantFailed =
+    "Não foi possível conceder todos os privilégios a root@'%':";
 
 }  // namespace db
