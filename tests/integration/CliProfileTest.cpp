@@ -149,7 +149,11 @@ class CliConnectionTest : public CliProfileTest {
     WriteFile(Ini(), std::string(kSistema) + "[Loja]\r\nServidor=" + MariaDbServer::Host() +
                          "\r\nPorta=" + std::to_string(MariaDbServer::Port()) + "\r\nAlias=" +
                          databases_->Name() + "\r\nControleAlias=" + databases_->SecondName() +
-                         "\r\n[Desligado]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=a\r\n");
+                         "\r\n[Desligado]\r\nServidor=127.0.0.1\r\nPorta=1\r\nAlias=a\r\n"
+                         "[SemNome]\r\nServidor=" +
+                         MariaDbServer::Host() +
+                         "\r\nPorta=" + std::to_string(MariaDbServer::Port()) +
+                         "\r\nAlias=\r\nControleAlias=" + databases_->SecondName() + "\r\n");
   }
 
   std::optional<ScopedDatabase> databases_;
@@ -174,6 +178,15 @@ TEST_F(CliConnectionTest, TestsTheChosenProfile) {
   const CliResult unknown = Cli({"--test-connection", "--profile", "Outra"});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_EQ(unknown.err, "atualizador-cli: a conexão \"Outra\" não existe\n");
+}
+
+// An error the server raises while the test prepares the databases is the reason it reports.
+TEST_F(CliConnectionTest, ErrorOnTheWayIsTheReasonReported) {
+  const CliResult r = Cli({"--test-connection", "--profile", "SemNome", "--yes"});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string reason = "Incorrect database name ''";
+  EXPECT_EQ(r.out, "Erro na conexão " + reason + "\n");
+  EXPECT_EQ(r.err, "pergunta: Deseja criar a base de dados?  [s/N] s\nerro: " + reason + "\n");
 }
 
 TEST_F(CliConnectionTest, NoProfileChosen) {

@@ -13,8 +13,10 @@
 #include "ScopedEnv.h"
 #include "TcpForwarder.h"
 #include "TempDir.h"
+#include "app/ProfileEditor.h"
 #include "config/Config.h"
 #include "db/ConnectionDM.h"
+#include "session/RunContext.h"
 #include "session/Session.h"
 
 namespace {
@@ -260,6 +262,8 @@ TEST_F(ConnectionDMTest, WithoutConfigurationCreationFailsWithAnErrorBox) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Error);
   EXPECT_EQ(ui.boxes[0].text, db::kConfigNotInitialised);
+  // The connection test's box says why, not just that it failed.
+  EXPECT_EQ(dm.LastMessage(), db::kConfigNotInitialised);
 }
 
 TEST_F(ConnectionDMTest, EmptyDataDatabaseNameIsAnErrorOfTheServer) {
@@ -273,6 +277,7 @@ TEST_F(ConnectionDMTest, EmptyDataDatabaseNameIsAnErrorOfTheServer) {
   EXPECT_EQ(ui.boxes[1].kind, Box::Kind::Error);
   EXPECT_NE(ui.boxes[1].text.find("Incorrect database name"), std::string::npos)
       << ui.boxes[1].text;
+  EXPECT_EQ(dm.LastMessage(), ui.boxes[1].text);
 }
 
 TEST_F(ConnectionDMTest, LogFlagTracesStatementsBesideTheConfigurationWithoutThePassword) {
@@ -317,11 +322,54 @@ class PrivateServer {
   void Stop() { testsupport::RunProgram({"bash", Script(), "stop", dir_.Path()}); }
   int Port() const { return forwarder_.Port(); }
 
+  // Runs SQL as root; the server's error, empty when it succeeded.
+  std::string Execute(const std::string& sql) {
+    db::Connection admin;
+    if (!admin.Connect(Root()) || !admin.Execute(sql)) return admin.LastError();
+    return std::string();
+  }
+  bool HasDatabase(const std::string& name) {
+    db::Connection admin;
+    db::ResultSet rows;
+    return admin.Connect(Root()) && admin.Query("SHOW DATABASES LIKE '" + name + "'", rows) &&
+           !rows.Empty();
+  }
+
  private:
   static std::string Script() { return std::string(ATUALIZADOR_SOURCE_DIR) + "/scripts/mariadb"; }
+  db::ConnectionSettings Root() const {
+    db::ConnectionSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = static_cast<unsigned>(Port());
+    settings.user = "root";
+    settings.password = MariaDbServer::Password();
+    return settings;
+  }
   testsupport::TempDir dir_;
   testsupport::TcpForwarder forwarder_{1};
 };
+
+// A server whose root has no account for every host, as a fresh MariaDB has it: the grant
+// that follows a database's creation is refused.
+TEST_F(ConnectionDMTest, RefusedGrantWarnsWithTheReasonAndTheTestStillConnects) {
+  PrivateServer server;
+  ASSERT_EQ(server.Execute("DROP USER 'root'@'%'"), "");
+  WriteProfile("loja", "controle", server.Port());
+  ui.answers = {true};
+  session::RunContext context(session, ui, folder.Path());
+  const app::ConnectionTestResult result = app::ProfileEditor(context, clock).TestaConexao("Loja");
+
+  EXPECT_TRUE(server.HasDatabase("loja"));
+  EXPECT_TRUE(server.HasDatabase("controle"));
+  // One refusal for each database made, each told with the server's own reason.
+  const std::string refused =
+      std::string(db::kGrantFailed) + "\r\nCan't find any matching row in the user table";
+  EXPECT_EQ(ui.BoxTexts(), (Strings{"Deseja criar a base de dados?\r\nloja", refused, refused}));
+  EXPECT_EQ(ui.boxes.at(1).kind, Box::Kind::Warning);
+  EXPECT_TRUE(result.connected) << result.lastMessage;
+  EXPECT_EQ(result.BoxText(), "Conectado");
+  EXPECT_FALSE(session.ConnectionActive());
+}
 
 class ConnectionRecoveryTest : public ConnectionDMTest {
  protected:
@@ -329,15 +377,9 @@ class ConnectionRecoveryTest : public ConnectionDMTest {
     ConnectionDMTest::SetUp();
     if (IsSkipped()) return;
     server_.emplace();
-    db::Connection admin;
-    db::ConnectionSettings settings;
-    settings.host = "127.0.0.1";
-    settings.port = static_cast<unsigned>(server_->Port());
-    settings.user = "root";
-    settings.password = MariaDbServer::Password();
-    ASSERT_TRUE(admin.Connect(settings)) << admin.LastError();
-    ASSERT_TRUE(admin.Execute(
-        "CREATE DATABASE IF NOT EXISTS loja; CREATE DATABASE IF NOT EXISTS controle"));
+    ASSERT_EQ(server_->Execute(
+                  "CREATE DATABASE IF NOT EXISTS loja; CREATE DATABASE IF NOT EXISTS controle"),
+              "");
     WriteProfile("loja", "controle", server_->Port());
     ASSERT_TRUE(Create().IsConnected()) << session.ConnectionDM()->LastMessage();
   }

@@ -83,7 +83,8 @@ class ServerQueriesTest : public ::testing::Test {
   std::optional<ScopedDatabase> databases_;
   db::Connection data_;
   db::Connection control_;
-  db::ServerQueries queries_{data_, control_, db::AuditUser{7, "maria"}};
+  db::AuditUser user_{7, "maria"};
+  db::ServerQueries queries_{data_, control_, user_};
 };
 
 TEST_F(ServerQueriesTest, ActiveConnectionsCountsThoseOfTheProfileDatabase) {
@@ -169,7 +170,7 @@ TEST_F(ServerQueriesTest, KillConnectionEndsOnlyThisStationsOtherConnections) {
   viaSocket.unixSocket = socketPath;
   ASSERT_TRUE(socket.Connect(local, viaSocket)) << socket.LastError();
 
-  db::ServerQueries queries(own, control_);
+  db::ServerQueries queries(own, control_, user_);
   queries.KillConnection();
 
   EXPECT_FALSE(sibling.Execute("DO 1"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 
 using testsupport::MariaDbServer;
 using testsupport::ScopedDatabase;
+using Rows = MariaDbServer::Rows;
 
 // A session on the profile "Loja", whose data database holds the ERP's users; the user's
 // settings in a home of their own.
@@ -95,6 +97,51 @@ TEST_F(UsuarioDatabaseSettingsTest, WithoutTheDataConnectionOrTheTableTheReadRai
 
   session.SetConnectionActive(false, ui);
   EXPECT_THROW(Usuario().ExibeHistoricoVenda(), std::runtime_error);
+}
+
+// The ERP user a caller names on the data module is the one its audit records and
+// "usuarioatu" carry, also when the server queries were made before it was named.
+TEST_F(UsuarioDatabaseSettingsTest, AuditUserSetOnTheDataModuleReachesTheAuditRows) {
+  MariaDbServer::Execute(
+      "CREATE TABLE tbl_log (id INT AUTO_INCREMENT PRIMARY KEY, tabela VARCHAR(60), chave INT,"
+      " chavesec INT, campo VARCHAR(60), valorantigo TEXT, valornovo TEXT, operacao INT,"
+      " codigoformdef INT, nomeformdef VARCHAR(60), usuario INT, usuarionome VARCHAR(60));"
+      "CREATE TABLE tbl_logexclusao (id INT AUTO_INCREMENT PRIMARY KEY, tabela VARCHAR(60),"
+      " chave INT, chavesec INT, dados TEXT, operacao INT, codigoformdef INT,"
+      " nomeformdef VARCHAR(60), usuario INT, usuarionome VARCHAR(60));"
+      "CREATE TABLE tbl_produto (codigo INT PRIMARY KEY, nome VARCHAR(40), usuarioatu INT);"
+      "INSERT INTO tbl_produto VALUES (1, 'inicial', NULL)",
+      databases->Name());
+  Connect();
+  db::ConnectionDM& dm = *session.ConnectionDM();
+  EXPECT_EQ(dm.UsuarioCodigo(), 0);
+  EXPECT_EQ(dm.UsuarioNome(), "");
+  db::ServerQueries& queries = dm.Queries();
+
+  const struct {
+    std::int64_t codigo;
+    const char* nome;
+    const char* valor;
+  } cases[] = {{7, "maria", "caneta"}, {12, "joao", "lapis"}};
+  std::string anterior = "inicial";
+  for (const auto& c : cases) {
+    dm.SetUsuarioCodigo(c.codigo);
+    dm.SetUsuarioNome(c.nome);
+    EXPECT_EQ(dm.UsuarioCodigo(), c.codigo);
+    EXPECT_EQ(dm.UsuarioNome(), c.nome);
+    ASSERT_TRUE(queries.UpdateTable("tbl_produto", "nome", 1, 0, std::string(c.valor), anterior));
+    anterior = c.valor;
+    EXPECT_EQ(MariaDbServer::Query("SELECT usuarioatu FROM tbl_produto", databases->Name()),
+              (Rows{{std::to_string(c.codigo)}}));
+    queries.InsertLogExclusao("tbl_produto", 1, 0, c.valor, 3, 0, "");
+  }
+  EXPECT_EQ(MariaDbServer::Query("SELECT valornovo, usuario, usuarionome FROM tbl_log ORDER BY id",
+                                 databases->Name()),
+            (Rows{{"caneta", "7", "maria"}, {"lapis", "12", "joao"}}));
+  EXPECT_EQ(MariaDbServer::Query("SELECT dados, usuario, usuarionome FROM tbl_logexclusao"
+                                 " ORDER BY id",
+                                 databases->Name()),
+            (Rows{{"caneta", "7", "maria"}, {"lapis", "12", "joao"}}));
 }
 
 }  // namespace

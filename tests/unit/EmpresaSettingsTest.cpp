@@ -7,12 +7,15 @@
 #include <string>
 
 #include "FakeClock.h"
+#include "RecordingUi.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "config/DateText.h"
 #include "config/EmpresaAccessors.h"
 #include "config/SystemEmpresa.h"
 #include "config/UserSettingsStore.h"
+#include "db/ConnectionDM.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -237,6 +240,40 @@ TEST_F(EmpresaSettingsTest, SystemEmpresaOfAnUnnamedUserUsesTheSistemaKeyItself)
   unnamed.Set(FindRow(kSystemEmpresaIntegers, "Modo"), 2);
   EXPECT_EQ(store.ReadValue("Sistema\\Sistema", "Modo"), "2");
   EXPECT_EQ(sistema.Get(FindRow(kSystemEmpresaIntegers, "Modo")), 0);
+}
+
+// The company-wide settings come from the data module, made once for the database user named
+// on it at that moment, with a diagnostic line that says so.
+TEST_F(EmpresaSettingsTest, DataModuleMakesTheSystemSettingsOnceForItsDatabaseUser) {
+  testsupport::TempDir installation;
+  testsupport::RecordingUi ui;
+  session::Session session;
+  session.Log().SetPastaBase(installation.Path(), "atualizador");
+  session.Log().SetLogAtivo(true);
+  // Without a configuration file the data module stays unconnected, but it is there.
+  session.SetConnectionActive(true, ui, std::nullopt, clock);
+  db::ConnectionDM& dm = *session.ConnectionDM();
+  EXPECT_EQ(dm.UsuarioNome(), "");
+
+  dm.SetUsuarioNome("joao");
+  config::SystemCompanySettings& settings = dm.SystemEmpresa();
+  const auto& modo = FindRow(kSystemEmpresaIntegers, "Modo");
+  settings.Set(modo, 3);
+  EXPECT_EQ(store.ReadValue("Sistema\\joao\\Sistema", "Modo"), "3");
+  EXPECT_EQ(sistema.Get(modo), 3);
+  EXPECT_EQ(settings.Get(FindRow(kSystemEmpresaDates, "DataFinal")), 2031y / December / 31);
+
+  // Another name later leaves the settings on the first one's key.
+  dm.SetUsuarioNome("ana");
+  EXPECT_EQ(&dm.SystemEmpresa(), &settings);
+  EXPECT_EQ(dm.SystemEmpresa().Key(), "Sistema\\joao");
+  EXPECT_EQ(store.ReadValue("Sistema\\ana\\Sistema", "Modo"), nullopt);
+
+  const std::string log = testsupport::ReadFile(session.Log().NomeArquivo());
+  const std::string line = "Info: TSystemEmpresa: Inicializar empresa do sistema: joao\r\n";
+  const std::size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("TSystemEmpresa", first + line.size()), std::string::npos) << log;
 }
 
 TEST_F(EmpresaSettingsTest, SearchChoicesLiveInOneSubkeyPerGrid) {

@@ -8,8 +8,8 @@
 namespace config {
 
 // The company, branch and period of a database user (rows kSystemEmpresa*): the subkey
-// "Sistema" of the key "Sistema\" + usuarioNome. The data module's database user name
-// chooses it; one is enough for a program's run, and its owner creates it.
+// "Sistema" of the key "Sistema\" + usuarioNome. The one in use belongs to the data module,
+// which makes it once for its database user name.
 class SystemCompanySettings : public SettingsSection {
  public:
   SystemCompanySettings(UserSettingsStore store, std::string_view usuarioNome,

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "config/Config.h"
+#include "config/SystemEmpresa.h"
 #include "log/Logs.h"
 
 namespace db {
@@ -29,8 +30,10 @@ ConnectionDM::ConnectionDM(ConnectionDMServices services, std::optional<std::str
   try {
     DataModuleCreate();
   } catch (const std::exception& error) {
-    // As the application's error box would: the data module stays, with what was done.
-    services_.prompts.Error(error.what());
+    // As the application's error box would: the data module stays, with what was done, and
+    // whoever reads LastMessage() learns why it did not connect.
+    lastMessage_ = error.what();
+    services_.prompts.Error(lastMessage_);
   }
 }
 
@@ -162,6 +165,16 @@ void ConnectionDM::SetActiveOptional(Connection& connection, ProfileDatabase dat
   if (!Open(connection, settings)) lastMessage_ = connection.LastError();
 }
 
+config::SystemCompanySettings& ConnectionDM::SystemEmpresa() {
+  if (!systemEmpresa_) {
+    services_.log.RegistrarLog("TSystemEmpresa", "Inicializar empresa do sistema: " + usuario_.nome,
+                               logging::LogType::Info, false);
+    systemEmpresa_ = std::make_unique<config::SystemCompanySettings>(
+        config::UserSettingsStore(services_.files), usuario_.nome, services_.clock);
+  }
+  return *systemEmpresa_;
+}
+
 SqlDefs& ConnectionDM::SQLDefs() {
   if (!FSQLDefs) FSQLDefs = std::make_unique<SqlDefs>();
   return *FSQLDefs;
@@ -169,7 +182,7 @@ SqlDefs& ConnectionDM::SQLDefs() {
 
 ServerQueries& ConnectionDM::Queries() {
   if (!queries_) {
-    queries_ = std::make_unique<ServerQueries>(ZConnection, ZConnectionControle);
+    queries_ = std::make_unique<ServerQueries>(ZConnection, ZConnectionControle, usuario_);
     queries_->errorBox = [this](const std::string& text) { services_.prompts.Error(text); };
   }
   return *queries_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "db/Connection.h"
 #include "db/ConnectionPrompts.h"
@@ -15,7 +16,8 @@
 
 namespace config {
 class Config;
-}
+class SystemCompanySettings;
+}  // namespace config
 namespace logging {
 class Logs;
 }
@@ -64,7 +66,8 @@ class ConnectionDM {
   // not. Throws std::runtime_error when the server refuses a statement.
   bool CheckDatabases();
   // Creates a database and grants root every privilege from every host; true when it was
-  // created now. Throws std::runtime_error when the server refuses a statement.
+  // created now. A refused grant is a warning with the server's reason; a refused creation
+  // throws std::runtime_error.
   bool CreateDatabase(const std::string& database);
 
   // Pings every open connection; after a failure reconnects them, warns, and on the third
@@ -93,6 +96,20 @@ class ConnectionDM {
   bool Reconnected() const { return reconnected_; }
   // Failed checks since the last one that ended connected.
   int Tentativa() const { return tentativa_; }
+
+  // The ERP user that the audit records and "usuarioatu" name: code 0 and no name until a
+  // caller sets them (the updater never does). The server queries read them at every
+  // statement.
+  std::int64_t UsuarioCodigo() const { return usuario_.codigo; }
+  void SetUsuarioCodigo(std::int64_t codigo) { usuario_.codigo = codigo; }
+  // The user's database name, which also chooses SystemEmpresa's key.
+  const std::string& UsuarioNome() const { return usuario_.nome; }
+  void SetUsuarioNome(std::string nome) { usuario_.nome = std::move(nome); }
+
+  // The company, branch and period of the database user: made for UsuarioNome() by the
+  // first call, which logs it; later calls give the same settings, whatever the name has
+  // become since. A settings key that cannot be created raises config::ConfigError.
+  config::SystemCompanySettings& SystemEmpresa();
 
   // The statement builder and the server queries, made on first use.
   SqlDefs& SQLDefs();
@@ -129,7 +146,10 @@ class ConnectionDM {
   Connection ZConnectionVersao;
   Connection ZConnectionRegistro;
   std::unique_ptr<SqlDefs> FSQLDefs;
+  // Before the queries, which keep a reference to it.
+  AuditUser usuario_;
   std::unique_ptr<ServerQueries> queries_;
+  std::unique_ptr<config::SystemCompanySettings> systemEmpresa_;
   std::string lastMessage_;
   int tentativa_ = 0;
   std::int64_t upLoadSize_ = 0;
@@ -143,5 +163,9 @@ class ConnectionDM {
 
 // The text a data module's creation raises without a configuration.
 inline constexpr const char* kConfigNotInitialised = "Arquivo de configuração não inicializado";
+// The warning, followed by the server's reason on the next line, when the server refuses the
+// grant that follows a database's creation.
+inline constexpr const char* kGrantFailed =
+    "Não foi possível conceder todos os privilégios a root@'%':";
 
 }  // namespace db

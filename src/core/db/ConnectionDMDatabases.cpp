@@ -97,9 +97,10 @@ bool ConnectionDM::CreateDatabase(const std::string& database) {
   std::uint64_t created = 0;
   if (!server.Execute("create database if not exists " + QuoteIdentifier(database), &created))
     throw std::runtime_error(server.LastError());
-  // Other stations of the installation connect as root from their own hosts.
+  // Other stations of the installation connect as root from their own hosts. A server
+  // without that account (today's default) refuses; the database is there all the same.
   if (!server.Execute("grant all privileges on *.* to root@'%' with grant option"))
-    throw std::runtime_error(server.LastError());
+    services_.prompts.Warning(std::string(kGrantFailed) + "\r\n" + server.LastError());
   return created > 0;
 }
 

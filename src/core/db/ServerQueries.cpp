@@ -150,8 +150,8 @@ std::string BoundSql::Text() const {
   return joined;
 }
 
-ServerQueries::ServerQueries(Connection& data, Connection& control, AuditUser user)
-    : data_(data), control_(control), user_(std::move(user)) {}
+ServerQueries::ServerQueries(Connection& data, Connection& control, const AuditUser& user)
+    : data_(data), control_(control), user_(user) {}
 
 int ServerQueries::ActiveConnections(const std::optional<ConnectionSettings>& profile) {
   if (!profile) return 0;

@@ -62,8 +62,9 @@ struct Report {
 // parameter, so no argument can change what a statement does.
 class ServerQueries {
  public:
-  // Both connections must outlive the object.
-  ServerQueries(Connection& data, Connection& control, AuditUser user = {});
+  // Both connections and the user must outlive the object. The user is read at every
+  // statement, so its owner may change it in between.
+  ServerQueries(Connection& data, Connection& control, const AuditUser& user);
 
   // Shows an error box with an OK button; a stored statement that is not found is told here.
   std::function<void(const std::string& text)> errorBox;
@@ -132,7 +133,7 @@ class ServerQueries {
 
   Connection& data_;
   Connection& control_;
-  AuditUser user_;
+  const AuditUser& user_;
   std::string lastMessage_;
 };
 
