@@ -15,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "PackageData.h"
 #include "RecordingUi.h"
@@ -194,8 +195,11 @@ int RunBench() {
   int deflated = 0;
   int stored = 0;
   {
-    const files::zip::Reader zip(platform::FileSystem::Default(), package);
-    if (zip.Refused()) throw std::runtime_error(zip.Refused()->text);
+    const auto opened = files::zip::Reader::Open(platform::FileSystem::Default(), package);
+    if (const auto* failure = std::get_if<files::zip::Failure>(&opened)) {
+      throw std::runtime_error(failure->text);
+    }
+    const files::zip::Reader& zip = std::get<files::zip::Reader>(opened);
     for (std::size_t i = 0; i < zip.Count(); ++i) {
       // Method 8 is deflate, 0 stored.
       ++(zip.At(i).method == 8 ? deflated : stored);

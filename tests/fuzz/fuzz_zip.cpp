@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "files/zip/Extraction.h"
 #include "files/zip/Reader.h"
@@ -86,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::set<std::string> installed;
   {
-    files::zip::Reader reader(files, package);
-    if (!reader.Refused()) {
+    std::variant<files::zip::Reader, files::zip::Failure> opened =
+        files::zip::Reader::Open(files, package);
+    if (files::zip::Reader* found = std::get_if<files::zip::Reader>(&opened)) {
+      files::zip::Reader& reader = *found;
       files::zip::Extraction extraction(files, reader, destination,
                                         [](const std::string&, int) { return false; });
       std::optional<files::zip::Failure> failure;

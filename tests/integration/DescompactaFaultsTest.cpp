@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "FaultyFileSystem.h"
@@ -145,7 +146,10 @@ TEST_F(DescompactaFaults, ReadOnlyFolderRefusesANewFile) {
 
 TEST_F(DescompactaFaults, ReadFailingAfterTheDirectoryFailsTheEntry) {
   FaultyFileSystem faulty;
-  files::zip::Reader reader(faulty, package);
+  auto opened = files::zip::Reader::Open(faulty, package);
+  auto* found = std::get_if<files::zip::Reader>(&opened);
+  ASSERT_TRUE(found);
+  files::zip::Reader& reader = *found;
   ASSERT_EQ(reader.Count(), 3u);
   files::zip::Extraction extraction(faulty, reader, destino,
                                     [](const std::string&, int) { return false; });
@@ -157,13 +161,13 @@ TEST_F(DescompactaFaults, ReadFailingAfterTheDirectoryFailsTheEntry) {
 }
 
 // A package of more than 4 GiB: ZIP64 offsets and sizes. The large entry is a hole in a sparse
-// file, of a method the reader leaves out, so the test writes little.
+// file, in a folder entry that the reader passes over, so the test writes little.
 TEST(DescompactaZip64, PackageOver4GiBInstalls) {
   testsupport::TempDir dir;
   const std::string package = dir.Path() + "Pacote.zip";
   testsupport::ZipBuilder zip;
   zip.Zip64()
-      .Add({.name = "oco.bin", .data = "", .method = 12, .hole = (std::uint64_t{1} << 32) + 16})
+      .Add({.name = "oco/", .data = "", .method = 0, .hole = (std::uint64_t{1} << 32) + 16})
       .Add({.name = "depois.txt", .data = "além de 4 GiB"})
       .Add({.name = "pasta/fim.bin", .data = std::string(1000, 'f'), .method = 0});
   zip.WriteSparse(package);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "FaultyFileSystem.h"
@@ -52,8 +53,9 @@ struct Package {
 // Installs every entry of package below dest through files; the failure, if any.
 std::optional<files::zip::Failure> Install(platform::FileSystem& files, const Package& s,
                                            const files::zip::RetryQuestion& retry) {
-  files::zip::Reader reader(files, s.package);
-  if (reader.Refused()) return reader.Refused();
+  auto opened = files::zip::Reader::Open(files, s.package);
+  if (auto* failure = std::get_if<files::zip::Failure>(&opened)) return *failure;
+  files::zip::Reader& reader = std::get<files::zip::Reader>(opened);
   files::zip::Extraction extraction(files, reader, s.dest, retry);
   for (std::size_t i = 0; i < reader.Count(); ++i) {
     if (std::optional<files::zip::Failure> failure = extraction.Stage(i)) return failure;
@@ -177,7 +179,10 @@ TEST(DescompactaBomb, InflatingStopsAtTheDeclaredSize) {
   zip.Add({.name = "bomba.bin", .data = std::string(64 << 20, '\0'), .fullSize = 4096});
   WriteFile(package, zip.Build());
   platform::FileSystem& files = platform::FileSystem::Default();
-  files::zip::Reader reader(files, package);
+  auto opened = files::zip::Reader::Open(files, package);
+  auto* found = std::get_if<files::zip::Reader>(&opened);
+  ASSERT_TRUE(found);
+  files::zip::Reader& reader = *found;
   ASSERT_EQ(reader.Count(), 1u);
   files::zip::Extraction extraction(files, reader, dir.Path(),
                                     [](const std::string&, int) { return false; });

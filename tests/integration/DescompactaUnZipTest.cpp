@@ -4,9 +4,9 @@
 
 #include <ctime>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "TempDir.h"
@@ -60,7 +60,9 @@ class DescompactaExtraction : public ::testing::Test {
   files::zip::Reader& Open(ZipBuilder& zip) {
     WriteFile(package, zip.Build());
     reader.reset();
-    reader = std::make_unique<files::zip::Reader>(files, package);
+    auto opened = files::zip::Reader::Open(files, package);
+    if (auto* failure = std::get_if<files::zip::Failure>(&opened)) ADD_FAILURE() << failure->text;
+    reader.emplace(std::get<files::zip::Reader>(std::move(opened)));
     return *reader;
   }
 
@@ -100,7 +102,7 @@ class DescompactaExtraction : public ::testing::Test {
   platform::FileSystem& files = platform::FileSystem::Default();
   const std::string package = dir.Path() + "pacote.zip";
   const std::string dest = dir.Path() + "destino/";
-  std::unique_ptr<files::zip::Reader> reader;
+  std::optional<files::zip::Reader> reader;
   Strings asked;
 };
 

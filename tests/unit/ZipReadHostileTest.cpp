@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "TempDir.h"
@@ -16,9 +17,9 @@ using testsupport::PutLe32;
 using testsupport::ZipLayout;
 
 // Damaged and hostile archives: every offset and length the reader takes from the file is
-// checked before use, so each of these ends in an empty reader, never in a read outside the
+// checked before use, so each of these ends in a refusal, never in a read outside the
 // file or an allocation of what the archive claims.
-TEST(ZipReadHostile, DamagedArchivesLeaveTheReaderEmpty) {
+TEST(ZipReadHostile, DamagedArchivesAreRefused) {
   using Damage = std::function<void(std::string&, const ZipLayout&)>;
   const struct {
     const char* what;
@@ -55,10 +56,17 @@ TEST(ZipReadHostile, DamagedArchivesLeaveTheReaderEmpty) {
        [](std::string& b, const ZipLayout& l) { PutLe16(b, l.local[1] + 28, 0xffff); },
        "ZIP format"},
       {"compressed size past the directory",
-       [](std::string& b, const ZipLayout& l) { PutLe32(b, l.local[0] + 18, 0xfffffff0); },
+       [](std::string& b, const ZipLayout& l) {
+         PutLe32(b, l.local[0] + 18, 0xfffffff0);
+         PutLe32(b, l.central[0] + 20, 0xfffffff0);
+       },
        "ZIP format"},
       {"stored size past the directory",
-       [](std::string& b, const ZipLayout& l) { PutLe32(b, l.local[1] + 22, 1000); }, "ZIP format"},
+       [](std::string& b, const ZipLayout& l) {
+         PutLe32(b, l.local[1] + 22, 1000);
+         PutLe32(b, l.central[1] + 24, 1000);
+       },
+       "ZIP format"},
       {"record runs into the end record",
        [](std::string& b, const ZipLayout& l) { PutLe16(b, l.central[1] + 32, 500); },
        "ZIP format"},
@@ -105,10 +113,10 @@ TEST(ZipReadHostile, DamagedArchivesLeaveTheReaderEmpty) {
     std::string bytes = zip.Build();
     c.damage(bytes, zip.Layout());
     testsupport::WriteFile(path, bytes);
-    const files::zip::Reader reader(platform::FileSystem::Default(), path);
-    EXPECT_EQ(reader.Count(), 0u) << c.what;
-    ASSERT_TRUE(reader.Refused()) << c.what;
-    EXPECT_EQ(reader.Refused()->text, c.refused) << c.what;
+    const auto opened = files::zip::Reader::Open(platform::FileSystem::Default(), path);
+    const auto* failure = std::get_if<files::zip::Failure>(&opened);
+    ASSERT_TRUE(failure) << c.what;
+    EXPECT_EQ(failure->text, c.refused) << c.what;
   }
 }
 
@@ -130,9 +138,10 @@ TEST(ZipReadHostile, NamesLeadingToOneTargetAreRefused) {
     testsupport::ZipBuilder zip;
     zip.Add({.name = c.first, .data = "1"}).Add({.name = c.second, .data = "2"});
     testsupport::WriteFile(path, zip.Build());
-    const files::zip::Reader reader(platform::FileSystem::Default(), path);
-    EXPECT_EQ(reader.Count(), c.count) << c.second;
-    EXPECT_EQ(reader.Refused().has_value(), c.count == 0) << c.second;
+    const auto opened = files::zip::Reader::Open(platform::FileSystem::Default(), path);
+    const auto* reader = std::get_if<files::zip::Reader>(&opened);
+    EXPECT_EQ(reader != nullptr ? reader->Count() : 0, c.count) << c.second;
+    EXPECT_EQ(std::holds_alternative<files::zip::Failure>(opened), c.count == 0) << c.second;
   }
 }
 

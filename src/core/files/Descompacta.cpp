@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "files/zip/Extraction.h"
@@ -57,8 +58,11 @@ bool DescompactaArquivo(session::RunContext& context, const std::string& arquivo
     if (const std::error_code error = files.CreateFolders(destino)) {
       return Failed(context, zip::WriteFailure(destino, error), arquivo);
     }
-    zip::Reader reader(files, arquivo);
-    if (reader.Refused()) return Failed(context, *reader.Refused(), arquivo);
+    std::variant<zip::Reader, zip::Failure> opened = zip::Reader::Open(files, arquivo);
+    if (const zip::Failure* failure = std::get_if<zip::Failure>(&opened)) {
+      return Failed(context, *failure, arquivo);
+    }
+    zip::Reader& reader = std::get<zip::Reader>(opened);
     zip::Extraction extraction(files, reader, destino, [&](const std::string& text, int attempt) {
       return context.Ui().RetryAfterError(text, attempt);
     });

@@ -30,6 +30,11 @@ std::size_t ValidUtf8Length(std::string_view bytes, std::size_t& invalidLength);
 // cut sequence one, and each byte of a form that no valid sequence starts with one.
 std::string ValidUtf8(std::string_view bytes);
 
+// Windows code page 1252 (the ANSI code page of a Brazilian Windows) to UTF-8. The five bytes
+// the page leaves undefined stand for the control characters of the same value, as Windows
+// reads them.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
 // Decimal integer of 32 bits, optional sign, nothing else around it.
 bool ParseInt32(std::string_view s, int& out);
 

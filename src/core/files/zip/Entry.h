@@ -5,12 +5,11 @@
 
 namespace files::zip {
 
-// One file entry of an archive. Name, method, time and, unless the local header defers them
-// to a data descriptor or to the ZIP64 extra field, CRC and sizes come from the entry's local
-// header; the rest from its directory record.
+// One file entry of an archive. Name, method and time come from the entry's local header; CRC
+// and sizes from its directory record, which the local header repeats.
 struct Entry {
-  // The whole stored name, "\" turned into "/", read in the locale's character set (UTF-8
-  // here, like every text of the core).
+  // The whole stored name, "\" turned into "/", in UTF-8 like every text of the core: read
+  // as UTF-8 when flagged so or valid so, else in code page 1252.
   std::string name;
   std::uint16_t method = 0;
   std::uint16_t dosTime = 0;

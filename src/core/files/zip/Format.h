@@ -29,6 +29,8 @@ inline constexpr std::uint16_t kDeflated = 8;
 // General purpose flag: CRC and sizes follow the data in a descriptor; the local header holds
 // zeros (writers that stream their output).
 inline constexpr std::uint16_t kSizesDeferred = 0x0008;
+// General purpose flag: the entry's name is UTF-8.
+inline constexpr std::uint16_t kUtf8Name = 0x0800;
 
 // A 32-bit field holding this value is found in the ZIP64 extra field instead; likewise the
 // 16-bit entry count in the ZIP64 end record.

@@ -4,10 +4,11 @@
 #include <array>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "files/zip/Format.h"
 #include "files/zip/SafePath.h"
-#include "platform/Charset.h"
+#include "text/Text.h"
 
 namespace files::zip {
 namespace {
@@ -67,9 +68,14 @@ bool IsFolderName(const std::string& stored) {
   return !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
 }
 
-std::string EntryName(std::string stored) {
+// A name flagged as UTF-8 is read so, and nothing when it is not UTF-8. Many writers leave
+// the flag unset on UTF-8 names too; any other name comes from a Windows of the vendor's and
+// is read in its ANSI code page.
+std::optional<std::string> EntryName(std::string stored, bool flaggedUtf8) {
   std::replace(stored.begin(), stored.end(), '\\', '/');
-  return platform::FromLocale(stored);
+  if (text::ValidUtf8(stored) == stored) return stored;
+  if (flaggedUtf8) return std::nullopt;
+  return text::Cp1252ToUtf8(stored);
 }
 
 // Where the directory lies, positions counted from the first local header.
@@ -163,46 +169,58 @@ bool ReadZip64Extra(const std::string& extra, std::array<std::uint64_t*, 3> fiel
   return false;
 }
 
-enum class Record { Bad, Skipped, Usable };
-
 // The bytes of the archive that a record claims: its local header, name and extra field, and
-// for a usable entry its data.
+// for a file its data.
 struct Span {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
 };
 
+// What a directory record holds.
+struct Record {
+  enum class Kind { Bad, Folder, File, Refused } kind = Kind::Bad;
+  Entry entry;
+  Span span;
+  // Why a file of the archive cannot be installed as the archive holds it.
+  std::string refusal;
+};
+
 // Reads the directory record at record and its entry's local header, and steps record on.
 // The record lies before the directory's end; the local header, name and extra field, and a
-// usable entry's data, lie before the directory.
-Record ReadRecord(Block& block, const Directory& directory, std::uint64_t& record, Entry& entry,
-                  Span& span) {
+// file's data, lie before the directory. Name, method and time come from the local header;
+// CRC and sizes from the record, which the local header must repeat unless it defers them to
+// a data descriptor or to the ZIP64 extra field.
+Record ReadRecord(Block& block, const Directory& directory, std::uint64_t& record) {
+  Record read;
   std::array<unsigned char, kCentralHeaderSize> central{};
   if (record > directory.end || directory.end - record < central.size() ||
       !block.Read(record, central.data(), central.size()) ||
       Le32(central.data()) != kCentralSignature) {
-    return Record::Bad;
+    return read;
   }
   const std::uint16_t centralNameLen = Le16(central.data() + 28);
   const std::uint16_t centralExtraLen = Le16(central.data() + 30);
   const std::uint16_t commentLen = Le16(central.data() + 32);
-  std::uint64_t size = Le32(central.data() + 24);
-  std::uint64_t compressedSize = Le32(central.data() + 20);
+  Entry& entry = read.entry;
+  entry.crc = Le32(central.data() + 16);
+  entry.compressedSize = Le32(central.data() + 20);
+  entry.size = Le32(central.data() + 24);
   std::uint64_t header = Le32(central.data() + 42);
-  if (size == kZip64Marker32 || compressedSize == kZip64Marker32 || header == kZip64Marker32) {
+  if (entry.size == kZip64Marker32 || entry.compressedSize == kZip64Marker32 ||
+      header == kZip64Marker32) {
     const std::uint64_t at = record + kCentralHeaderSize + centralNameLen;
     std::string extra(centralExtraLen, '\0');
     if (at > directory.end || directory.end - at < extra.size() ||
         !block.Read(at, extra.data(), extra.size()) ||
-        !ReadZip64Extra(extra, {&size, &compressedSize, &header})) {
-      return Record::Bad;
+        !ReadZip64Extra(extra, {&entry.size, &entry.compressedSize, &header})) {
+      return read;
     }
   }
 
   std::array<unsigned char, kLocalHeaderSize> local{};
   if (header > directory.offset || directory.offset - header < local.size() ||
       !block.Read(header, local.data(), local.size()) || Le32(local.data()) != kLocalSignature) {
-    return Record::Bad;
+    return read;
   }
   const std::uint16_t flags = Le16(local.data() + 6);
   const std::uint16_t nameLen = Le16(local.data() + 26);
@@ -210,40 +228,55 @@ Record ReadRecord(Block& block, const Directory& directory, std::uint64_t& recor
   entry.method = Le16(local.data() + 8);
   entry.dosTime = Le16(local.data() + 10);
   entry.dosDate = Le16(local.data() + 12);
-  entry.crc = Le32(central.data() + 16);
-  entry.compressedSize = compressedSize;
-  entry.size = size;
-  // Writers that stream leave CRC and sizes to a descriptor after the data, and ZIP64 entries
-  // keep their sizes in the extra field: then the directory's values count.
-  if ((flags & kSizesDeferred) == 0) {
-    entry.crc = Le32(local.data() + 14);
-    const std::uint32_t localCompressed = Le32(local.data() + 18);
-    const std::uint32_t localSize = Le32(local.data() + 22);
-    if (localCompressed != kZip64Marker32 && localSize != kZip64Marker32) {
-      entry.compressedSize = localCompressed;
-      entry.size = localSize;
-    }
-  }
   const std::uint64_t nameAt = header + kLocalHeaderSize;
   entry.dataOffset = nameAt + nameLen + extraLen;
   std::string stored(nameLen, '\0');
   if (entry.dataOffset > directory.offset || !block.Read(nameAt, stored.data(), nameLen)) {
-    return Record::Bad;
+    return read;
   }
   // The record is taken to be as long as its entry's local name, not its own.
   record += kCentralHeaderSize + nameLen + centralExtraLen + commentLen;
-  if (record > directory.end) return Record::Bad;
+  if (record > directory.end) return read;
 
-  span = Span{header, entry.dataOffset};
-  if (entry.method != kStored && entry.method != kDeflated) return Record::Skipped;
-  if (IsFolderName(stored)) return Record::Skipped;
+  read.span = Span{header, entry.dataOffset};
+  auto refuse = [&read](std::string text) {
+    read.kind = Record::Kind::Refused;
+    read.refusal = std::move(text);
+    return read;
+  };
+  if (IsFolderName(stored)) {
+    read.kind = Record::Kind::Folder;
+    return read;
+  }
+  std::optional<std::string> name = EntryName(stored, (flags & kUtf8Name) != 0);
+  if (!name) {
+    return refuse("File " + text::ValidUtf8(stored) +
+                  " has a name marked as UTF-8 that is not UTF-8.");
+  }
+  if (entry.method != kStored && entry.method != kDeflated) {
+    return refuse("File " + *name + " is compressed with method " + std::to_string(entry.method) +
+                  ", which cannot be read.");
+  }
   // A stored entry's data are as long as its uncompressed size.
   const std::uint64_t dataLen = entry.method == kStored ? entry.size : entry.compressedSize;
-  if (dataLen > directory.offset - entry.dataOffset) return Record::Bad;
-  span.end = entry.dataOffset + dataLen;
+  if (dataLen > directory.offset - entry.dataOffset) return read;
+  read.span.end = entry.dataOffset + dataLen;
+  // When the two disagree, which to believe is a guess, and ZIP readers guess apart: a
+  // damaged flag byte leaves the zeros of a streamed entry's local header, an empty file.
+  if ((flags & kSizesDeferred) == 0) {
+    const std::uint32_t localCompressed = Le32(local.data() + 18);
+    const std::uint32_t localSize = Le32(local.data() + 22);
+    const bool sizesHere = localCompressed != kZip64Marker32 && localSize != kZip64Marker32;
+    if (Le32(local.data() + 14) != entry.crc ||
+        (sizesHere && (localCompressed != entry.compressedSize || localSize != entry.size))) {
+      return refuse("File " + *name +
+                    " has another size or CRC in its local header than in the directory.");
+    }
+  }
   entry.dataOffset += block.Base();
-  entry.name = EntryName(std::move(stored));
-  return Record::Usable;
+  entry.name = *std::move(name);
+  read.kind = Record::Kind::File;
+  return read;
 }
 
 // No two records may claim the same bytes: a directory whose records share data would have
@@ -267,63 +300,62 @@ bool NamesUnique(const std::vector<Entry>& entries) {
   return true;
 }
 
-}  // namespace
-
-Reader::Reader(platform::FileSystem& files, const std::string& path, std::uint64_t startOffset,
-               std::uint64_t size)
-    : fileName_(FileNameOf(path)) {
-  std::error_code error;
-  file_ = files.OpenForRead(path, error);
-  if (!file_) {
-    Refuse(ReadFailure(fileName_, error));
-    return;
-  }
-  // Never look past the end of the file, whatever size the caller gave.
-  if (size == 0 || size > file_->Size()) size = file_->Size();
-  const std::optional<std::uint64_t> start = FindLocalHeader(*file_, startOffset, size, error);
-  if (error) {
-    Refuse(ReadFailure(fileName_, error));
-    return;
-  }
-  if (!start) {
-    Refuse(Failure{"No ZIP found"});
-    return;
-  }
-  startOffset_ = *start;
-  ReadDirectory(size - startOffset_);
-}
-
-void Reader::Refuse(Failure failure) {
-  entries_.clear();
-  file_.reset();
-  refused_ = std::move(failure);
-}
-
-// Reads the directory of the block that starts at the first local header. Every offset and
+// The file entries of the block that starts at the first local header. Every offset and
 // length taken from the archive is checked against the block before it is used, so a
 // damaged or hostile archive is refused instead of read outside the file.
-bool Reader::ReadDirectory(std::uint64_t blockSize) {
-  Block block(*file_, startOffset_);
-  auto refuse = [&] {
-    Refuse(block.Error() ? ReadFailure(fileName_, block.Error()) : Failure{"ZIP format"});
-    return false;
+std::variant<std::vector<Entry>, Failure> ReadEntries(Block& block, std::uint64_t blockSize,
+                                                      const std::string& fileName) {
+  auto bad = [&] {
+    return block.Error() ? ReadFailure(fileName, block.Error()) : Failure{"ZIP format"};
   };
   const std::optional<Directory> directory = ReadDirectoryPosition(block, blockSize);
-  if (!directory) return refuse();
-  entries_.reserve(static_cast<std::size_t>(directory->total));
+  if (!directory) return bad();
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(directory->total));
   std::vector<Span> spans;
   spans.reserve(static_cast<std::size_t>(directory->total));
-  std::uint64_t record = directory->offset;
-  for (std::uint64_t i = 0; i < directory->total; ++i) {
-    Entry entry;
-    Span span;
-    const Record kind = ReadRecord(block, *directory, record, entry, span);
-    if (kind == Record::Bad) return refuse();
-    spans.push_back(span);
-    if (kind == Record::Usable) entries_.push_back(std::move(entry));
+  // Every record up to the directory's end is read, as other ZIP readers do, even when the
+  // end record counts fewer: the package is installed whole.
+  // A damaged archive is told as such before any of its entries is refused.
+  std::optional<Failure> refused;
+  std::uint64_t records = 0;
+  for (std::uint64_t record = directory->offset; record < directory->end; ++records) {
+    Record read = ReadRecord(block, *directory, record);
+    if (read.kind == Record::Kind::Bad) return bad();
+    if (read.kind == Record::Kind::Refused && !refused) refused = Failure{read.refusal};
+    spans.push_back(read.span);
+    if (read.kind == Record::Kind::File) entries.push_back(std::move(read.entry));
   }
-  if (!SpansApart(spans) || !NamesUnique(entries_)) return refuse();
-  return true;
+  if (records < directory->total || !SpansApart(spans) || !NamesUnique(entries)) return bad();
+  if (refused) return *std::move(refused);
+  return entries;
 }
+
+}  // namespace
+
+std::variant<Reader, Failure> Reader::Open(platform::FileSystem& files, const std::string& path,
+                                           std::uint64_t startOffset, std::uint64_t size) {
+  const std::string fileName = FileNameOf(path);
+  std::error_code error;
+  std::unique_ptr<platform::ReadableFile> file = files.OpenForRead(path, error);
+  if (!file) return ReadFailure(fileName, error);
+  // Never look past the end of the file, whatever size the caller gave.
+  if (size == 0 || size > file->Size()) size = file->Size();
+  const std::optional<std::uint64_t> start = FindLocalHeader(*file, startOffset, size, error);
+  if (error) return ReadFailure(fileName, error);
+  if (!start) return Failure{"No ZIP found"};
+  Block block(*file, *start);
+  std::variant<std::vector<Entry>, Failure> entries = ReadEntries(block, size - *start, fileName);
+  if (Failure* failure = std::get_if<Failure>(&entries)) return std::move(*failure);
+  return Reader(fileName, std::move(file), *start,
+                std::get<std::vector<Entry>>(std::move(entries)));
+}
+
+Reader::Reader(std::string fileName, std::unique_ptr<platform::ReadableFile> file,
+               std::uint64_t startOffset, std::vector<Entry> entries)
+    : fileName_(std::move(fileName)),
+      file_(std::move(file)),
+      startOffset_(startOffset),
+      entries_(std::move(entries)) {}
 
 }  // namespace files::zip
