@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -82,13 +83,16 @@ const ValueRow* FindValueOption(std::string_view arg) {
   return nullptr;
 }
 
-// Whether the command line saves a profile, which makes --database take a value.
+// An argument that starts with "--" is an option (or a usage error), never an option's value:
+// a forgotten value must not swallow the option after it.
+bool IsOption(std::string_view arg) {
+  return arg.starts_with("--");
+}
+
+// Whether the command line saves a profile, which makes --database take a value. No value is
+// an option, so wherever "--save-profile" stands it is the option or a usage error.
 bool SavesProfile(const std::vector<std::string>& argv) {
-  for (size_t i = 1; i < argv.size(); ++i) {
-    if (argv[i] == "--save-profile") return true;
-    if (FindValueOption(argv[i]) || argv[i] == "--port") ++i;
-  }
-  return false;
+  return argv.size() > 1 && std::find(argv.begin() + 1, argv.end(), "--save-profile") != argv.end();
 }
 
 bool ParsePort(const std::string& text, int& port) {
@@ -158,6 +162,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
         result.error = "a opção " + arg + " precisa de um valor";
         return result;
       }
+      if (IsOption(argv[i + 1])) {
+        result.error =
+            "a opção " + arg + " precisa de um valor, mas recebeu a opção " + argv[i + 1];
+        return result;
+      }
       const std::string& value = argv[++i];
       if (valueOption) {
         options.*valueOption->value = value;
@@ -173,7 +182,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
       }
     } else if (TakeFlag(arg, options)) {
       continue;
-    } else if (arg.rfind("--", 0) == 0) {
+    } else if (IsOption(arg)) {
       // No switch has this form: a mistyped or newer option must never start an update.
       result.error = "opção desconhecida: " + arg;
       return result;
@@ -230,7 +239,8 @@ const char* UsageText() {
          "  --help             mostra esta ajuda\n"
          "\n"
          "Outros argumentos com \"-\" ou \"/\" são ignorados; uma opção desconhecida com\n"
-         "\"--\" é erro de uso e nada é executado.\n"
+         "\"--\" é erro de uso e nada é executado. Um valor de opção nunca começa com\n"
+         "\"--\": \"--dir --yes\" é erro de uso.\n"
          "\n"
          "Saída: 0 atualização concluída com sucesso (ou conectado, conexão gravada ou\n"
          "excluída, backup ou atualizador anterior restaurado; com --plan: nada a fazer),\n"

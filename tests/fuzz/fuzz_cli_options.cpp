@@ -1,6 +1,6 @@
 // The command line of atualizador-cli. The input is the argument vector, arguments ended by NUL
 // bytes. A parse either fails with a message or keeps every argument it did not take as an
-// option, the program path first, in order.
+// option, the program path first, in order; no option's value is itself an option.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const cli::ParseResult result = cli::ParseCommandLine(argv);
   if (!result.error.empty()) return 0;
-  const std::vector<std::string>& kept = result.options.startupArguments;
+  const cli::CliOptions& options = result.options;
+  for (const auto& value :
+       {options.dir, options.profile, options.saveProfile, options.server, options.dataDatabase,
+        options.controlDatabase, options.removeProfile, options.restore})
+    FUZZ_CHECK(!value || !value->starts_with("--"));
+  const std::vector<std::string>& kept = options.startupArguments;
   FUZZ_CHECK(kept.empty() == argv.empty());
   if (argv.empty()) return 0;
   FUZZ_CHECK(kept.front() == argv.front());

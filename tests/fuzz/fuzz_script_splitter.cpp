@@ -1,8 +1,10 @@
 // The update scripts' splitter: every statement it returns is a trimmed, non-empty piece of
-// the script, in order, and holds more than comments (the server would get an empty query).
+// the script, in order, and holds more than comments (the server would get an empty query);
+// a script that opens with a comment the server runs has its first statement begin there.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "db/ScriptSplitter.h"
@@ -13,13 +15,20 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Whether a statement is only comments and blanks, as the server reads comments.
+bool OpensExecutableComment(std::string_view text) {
+  return text.starts_with("/*!") || text.starts_with("/*M!");
+}
+
+// Whether a statement is only comments and blanks, as the server reads comments: the text of
+// "/*!...*/" and "/*M!...*/" is code.
 bool OnlyComments(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const std::string_view rest = s.substr(i);
     if (IsBlank(s[i])) {
       ++i;
+    } else if (OpensExecutableComment(rest)) {
+      return false;
     } else if (rest.starts_with("/*")) {
       const auto close = s.find("*/", i + 2);
       if (close == std::string_view::npos) return true;
@@ -41,8 +50,9 @@ bool OnlyComments(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> statements = db::SplitScript(script);
   std::size_t from = 0;
-  for (const std::string& statement : db::SplitScript(script)) {
+  for (const std::string& statement : statements) {
     FUZZ_CHECK(!statement.empty());
     FUZZ_CHECK(!IsBlank(statement.front()) && !IsBlank(statement.back()));
     const auto at = script.find(statement, from);
@@ -50,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     from = at + statement.size();
     FUZZ_CHECK(!OnlyComments(statement));
   }
+  const auto lead = script.find_first_not_of(" \t\r\n");
+  if (lead != std::string_view::npos && OpensExecutableComment(script.substr(lead)))
+    FUZZ_CHECK(!statements.empty() && script.substr(lead).starts_with(statements.front()));
   return 0;
 }

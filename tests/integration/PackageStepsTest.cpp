@@ -211,20 +211,29 @@ TEST_F(PackageStepsTest, EssentialFilesAreFetchedWhenMissingOrOfAnotherSize) {
   EXPECT_EQ(ReadFile(Path("novo.dll")), "new-novo.dll");
 }
 
-TEST_F(PackageStepsTest, TheResultIsThatOfTheLastEntry) {
+// Every entry must end current: a failed one fails the check, whatever follows it, and the
+// entries after it are still fetched. An empty list fails with its reason.
+TEST_F(PackageStepsTest, AnyFailedEntryFailsTheCheck) {
   const struct {
     const char* list;
     bool result;
+    const char* line;  // shown among the check's lines
+    bool fetchesC;     // the list's "c.dll", after a failed entry or not, is fetched
   } cases[] = {
       // The first entry has no path: its download raises; the two after it succeed.
       {R"([{"name":"a.dll","file_size":1},{"name":"b.dll","path":"libs/b.dll","file_size":1},
            {"name":"c.dll","path":"libs/c.dll","file_size":1}])",
-       true},
+       false, "Erro no download dos arquivos essenciais", true},
       {R"([{"name":"b.dll","path":"libs/b.dll","file_size":1},{"name":"a.dll","file_size":1}])",
-       false},
-      {"[]", false},
-      // A name that leaves the installation folder is refused.
-      {R"([{"name":"../fora.dll","path":"libs/b.dll","file_size":1}])", false},
+       false, "Erro no download dos arquivos essenciais", false},
+      {R"([{"name":"b.dll","path":"libs/b.dll","file_size":1},
+           {"name":"c.dll","path":"libs/c.dll","file_size":1}])",
+       true, "Download do arquivo: c.dll", true},
+      {"[]", false, "O servidor não listou nenhum arquivo essencial", false},
+      // A name that leaves the installation folder is refused, also before a good entry.
+      {R"([{"name":"../fora.dll","path":"libs/b.dll","file_size":1},
+           {"name":"c.dll","path":"libs/c.dll","file_size":1}])",
+       false, "Nome de arquivo inválido na lista de arquivos essenciais: ../fora.dll", true},
   };
   Serve("libs/b.dll", [] {
     FakeReply r;
@@ -239,12 +248,13 @@ TEST_F(PackageStepsTest, TheResultIsThatOfTheLastEntry) {
   for (const auto& c : cases) {
     fs::remove(Path("b.dll"));
     fs::remove(Path("c.dll"));
+    ui.lines.clear();
     installation.Reply("list", FakeReply::Json(c.list));
     EXPECT_EQ(files::CheckEssentialFiles(context, api), c.result) << c.list;
+    EXPECT_NE(std::find(ui.lines.begin(), ui.lines.end(), c.line), ui.lines.end()) << c.list;
+    EXPECT_EQ(fs::exists(Path("c.dll")), c.fetchesC) << c.list;
   }
   EXPECT_FALSE(fs::exists(installation.Path() + "../fora.dll"));
-  EXPECT_NE(std::find(ui.lines.begin(), ui.lines.end(), "Erro no download dos arquivos essenciais"),
-            ui.lines.end());
 }
 
 TEST_F(PackageStepsTest, ARefusedDownloadEndsTheCheckWithoutRegistration) {
@@ -257,7 +267,9 @@ TEST_F(PackageStepsTest, ARefusedDownloadEndsTheCheckWithoutRegistration) {
     r.body = "b";
     return r;
   }());
-  EXPECT_TRUE(files::CheckEssentialFiles(context, api));
+  // The first file was fetched, but the check failed.
+  EXPECT_FALSE(files::CheckEssentialFiles(context, api));
+  EXPECT_EQ(ReadFile(Path("b.dll")), "b");
   EXPECT_EQ(ui.lines.back(), "Falha na conexão com o servidor");
   EXPECT_FALSE(fs::exists(data.Path() + "Velmora/Quorvel/componentes/capicom.dll"));
 }
@@ -270,7 +282,8 @@ TEST_F(PackageStepsTest, TheLibrariesAreCopiedButNothingClaimsARegistration) {
   installation.Reply("list", FakeReply::Json("[]"));
   EXPECT_FALSE(files::CheckEssentialFiles(context, api));
   const std::string folder = data.Path() + "Velmora/Quorvel/componentes/";
-  EXPECT_EQ(ui.lines, (Strings{"Copiando arquivo: " + folder + "capicom.dll",
+  EXPECT_EQ(ui.lines, (Strings{"O servidor não listou nenhum arquivo essencial",
+                               "Copiando arquivo: " + folder + "capicom.dll",
                                "Copiando arquivo: " + folder + "msxml5.dll",
                                "Copiando arquivo: " + folder + "msxml5r.dll"}));
   EXPECT_EQ(ReadFile(folder + "msxml5r.dll"), "xmlr");

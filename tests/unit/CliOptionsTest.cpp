@@ -63,6 +63,60 @@ TEST(CliOptions, UsageErrors) {
   EXPECT_EQ(ParseCommandLine({"prog", "--lgo"}).error, "opção desconhecida: --lgo");
 }
 
+// An option that takes a value never takes another option for it: the command line
+// "--database --save-profile --yes" must not save "--yes" nor run an update.
+TEST(CliOptions, AnOptionIsNeverTheValueOfAnother) {
+  const std::vector<std::string> rest = {"--server", "h", "--port", "1", "--control-database", "c"};
+  // The save's other options first, so that the arguments under test end the line.
+  const auto with = [&rest](const std::vector<std::string>& last) {
+    std::vector<std::string> argv = {"prog"};
+    argv.insert(argv.end(), rest.begin(), rest.end());
+    argv.insert(argv.end(), last.begin(), last.end());
+    return argv;
+  };
+  const struct {
+    std::vector<std::string> argv;
+    const char* error;
+  } cases[] = {
+      {{"prog", "--database", "--save-profile", "--yes"},
+       "a opção --database precisa de um valor, mas recebeu a opção --save-profile"},
+      // Both orders of --database and --save-profile.
+      {with({"--database", "--save-profile", "Loja"}),
+       "a opção --database precisa de um valor, mas recebeu a opção --save-profile"},
+      {with({"--save-profile", "Loja", "--database"}), "a opção --database precisa de um valor"},
+      {with({"--save-profile", "--database", "shop"}),
+       "a opção --save-profile precisa de um valor, mas recebeu a opção --database"},
+      {{"prog", "--dir", "--yes"}, "a opção --dir precisa de um valor, mas recebeu a opção --yes"},
+      {{"prog", "--profile", "--plan"},
+       "a opção --profile precisa de um valor, mas recebeu a opção --plan"},
+      {{"prog", "--save-profile", "Loja", "--server", "--port", "--port", "1", "--database", "d",
+        "--control-database", "c"},
+       "a opção --server precisa de um valor, mas recebeu a opção --port"},
+      {{"prog", "--save-profile", "Loja", "--server", "h", "--port", "--database", "d",
+        "--control-database", "c"},
+       "a opção --port precisa de um valor, mas recebeu a opção --database"},
+      {{"prog", "--save-profile", "Loja", "--server", "h", "--port", "1", "--database", "d",
+        "--control-database", "--yes"},
+       "a opção --control-database precisa de um valor, mas recebeu a opção --yes"},
+      {{"prog", "--remove-profile", "--yes"},
+       "a opção --remove-profile precisa de um valor, mas recebeu a opção --yes"},
+      {{"prog", "--restore", "--rollback-updater"},
+       "a opção --restore precisa de um valor, mas recebeu a opção --rollback-updater"},
+      // Not an option this program knows, but no value either.
+      {{"prog", "--dir", "--pasta"},
+       "a opção --dir precisa de um valor, mas recebeu a opção --pasta"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseCommandLine(c.argv).error, c.error) << testing::PrintToString(c.argv);
+  }
+  // A value with one dash is a value.
+  const cli::ParseResult dashed =
+      ParseCommandLine(with({"--save-profile", "-Loja-", "--database", "-shop"}));
+  ASSERT_EQ(dashed.error, "");
+  EXPECT_EQ(dashed.options.saveProfile, "-Loja-");
+  EXPECT_EQ(dashed.options.dataDatabase, "-shop");
+}
+
 TEST(CliOptions, ProfileOperations) {
   const cli::ParseResult test =
       ParseCommandLine({"prog", "--test-connection", "--profile", "Loja"});

@@ -88,6 +88,55 @@ TEST(ScriptSplitter, SplitsTrickyScripts) {
     EXPECT_EQ(db::SplitScript(c.script), c.expected) << c.what;
 }
 
+// "/*!...*/" and "/*M!...*/" hold code the server runs; dumps are full of them.
+TEST(ScriptSplitter, KeepsCommentsTheServerRuns) {
+  const struct {
+    const char* what;
+    std::string script;
+    Statements expected;
+  } cases[] = {
+      {"versioned, alone",
+       "/*!40101 SET NAMES utf8mb4 */^UPDATE a",
+       {"/*!40101 SET NAMES utf8mb4 */", "UPDATE a"}},
+      {"followed by a semicolon",
+       "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;^\n"
+       "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;^",
+       {"/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;",
+        "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;"}},
+      {"without a version", "/*! SET NAMES utf8 */^", {"/*! SET NAMES utf8 */"}},
+      {"MariaDB's", "/*M!100616 SET NOTE_VERBOSITY=0 */^", {"/*M!100616 SET NOTE_VERBOSITY=0 */"}},
+      {"semicolon-separated dump lines",
+       "SET TERM ;^/*!40101 SET NAMES utf8mb4 */;\n/*M!999999\\- enable the sandbox mode */;\n"
+       "/*!40014 SET FOREIGN_KEY_CHECKS=0 */;\nUPDATE a;",
+       {"/*!40101 SET NAMES utf8mb4 */", "/*M!999999\\- enable the sandbox mode */",
+        "/*!40014 SET FOREIGN_KEY_CHECKS=0 */", "UPDATE a"}},
+      {"a trigger body inside, with its own separator",
+       "SET TERM ;;^/*!50003 CREATE*/ /*!50003 TRIGGER t BEFORE INSERT ON a FOR EACH ROW BEGIN "
+       "SET NEW.x = 1; SET NEW.y = 2; END */;;\nUPDATE a;;",
+       {"/*!50003 CREATE*/ /*!50003 TRIGGER t BEFORE INSERT ON a FOR EACH ROW BEGIN SET NEW.x = "
+        "1; SET NEW.y = 2; END */",
+        "UPDATE a"}},
+      {"a plain comment before it",
+       "/* note */ /*!40101 SET x = 1 */^",
+       {"/* note */ /*!40101 SET x = 1 */"}},
+      {"quotes inside are quotes",
+       "/*!40101 SET @x = '^ */' */^SELECT 1",
+       {"/*!40101 SET @x = '^ */' */", "SELECT 1"}},
+      {"a comment inside",
+       "/*!40101 SET @x = 1 /* ^ */ */^SELECT 1",
+       {"/*!40101 SET @x = 1 /* ^ */ */", "SELECT 1"}},
+      // The server takes these as plain comments: nothing to run.
+      {"plain, hint and lower-case m comments",
+       "/* plain */^/*+ NO_RANGE_OPTIMIZATION(t) */^/*m!100100 SET x = 1 */^UPDATE a",
+       {"UPDATE a"}},
+      {"a hint inside a statement",
+       "SELECT /*+ MAX_EXECUTION_TIME(1) */ 1^",
+       {"SELECT /*+ MAX_EXECUTION_TIME(1) */ 1"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(db::SplitScript(c.script), c.expected) << c.what;
+}
+
 TEST(ScriptSplitter, FuzzReproducerSendsNoEmptyQuery) {
   EXPECT_EQ(db::SplitScript(
                 testsupport::ReadFile(std::string(ATUALIZADOR_TEST_DATA) + "/reproducers/split-1")),

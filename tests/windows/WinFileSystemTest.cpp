@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/SystemPaths.h"
 #include "platform/win/WideText.h"
 
@@ -79,6 +80,29 @@ TEST_F(WinFileSystemTest, AccentedNamesRoundTrip) {
   EXPECT_EQ(Read(path), "conteúdo");
   EXPECT_FALSE(files_.Rename(path, folder_ + "Ação.txt"));
   EXPECT_EQ(Read(folder_ + "Ação.txt"), "conteúdo");
+}
+
+// A name names the file the system opens under it: "LIBEAY32.DLL" is "libeay32.dll".
+TEST_F(WinFileSystemTest, SameFileNameAsTheFileSystemOpensIt) {
+  Write(folder_ + "libeay32.dll", "tls");
+  Write(folder_ + "ação.dll", "x");
+  const struct {
+    const char* name;
+    const char* existing;
+    bool same;
+  } cases[] = {
+      {"libeay32.dll", "libeay32.dll", true},  {"LIBEAY32.DLL", "libeay32.dll", true},
+      {"LibEay32.Dll", "libeay32.dll", true},  {"libeay32.dll.", "libeay32.dll", true},
+      {"libeay32.dll ", "libeay32.dll", true}, {"AÇÃO.DLL", "ação.dll", true},
+      {"libeay32.dl", "libeay32.dll", false},  {"libeay32.dll2", "libeay32.dll", false},
+      {"ssleay32.dll", "libeay32.dll", false}, {"acao.dll", "ação.dll", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::SameFileName(c.name, c.existing), c.same) << c.name;
+    EXPECT_EQ(platform::SameFileName(c.existing, c.name), c.same) << c.name;
+    // The file system agrees.
+    EXPECT_EQ(files_.Stat(folder_ + c.name).exists, c.same) << c.name;
+  }
 }
 
 TEST_F(WinFileSystemTest, BothSeparatorsAreAccepted) {

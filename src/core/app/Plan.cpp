@@ -9,6 +9,7 @@
 #include "dbupdate/DatabaseConnections.h"
 #include "dbupdate/Readiness.h"
 #include "dbupdate/VersionUpdate.h"
+#include "files/EssentialFiles.h"
 #include "platform/HostInfo.h"
 #include "session/Versao.h"
 
@@ -127,10 +128,7 @@ void Plan::EssentialFiles(UpdatePlan& plan) {
   if (!list) throw std::runtime_error(api_.LastMessage());
   for (const nlohmann::json& entry : *list) {
     const std::string name = api::RequireText(entry, "name", "list");
-    if (name == "libeay32.dll" || name == "ssleay32.dll" ||
-        name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..") {
-      continue;
-    }
+    if (files::IsTlsLibrary(name) || !files::IsPlainFileName(name)) continue;
     const nlohmann::json& size = api::RequireMember(entry, "file_size", "list");
     if (!size.is_number_integer())
       throw api::ReplyError("Resposta inválida do servidor (list): file_size");

@@ -73,6 +73,14 @@ std::size_t SkipComment(std::string_view script, std::size_t at, std::string_vie
   return at;
 }
 
+// Length of the opener of a comment whose text the server runs as code ("/*!", "/*!40101",
+// MariaDB's "/*M!100100"), or 0 when none opens here. Dumps are full of them.
+std::size_t ExecutableCommentOpener(std::string_view rest) {
+  if (rest.starts_with("/*!")) return 3;
+  if (rest.starts_with("/*M!")) return 4;
+  return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitScript(std::string_view script) {
@@ -82,6 +90,12 @@ std::vector<std::string> SplitScript(std::string_view script) {
   // Span of the current statement outside comments and blanks; empty while there is none.
   std::size_t codeBegin = std::string_view::npos;
   std::size_t codeEnd = 0;
+  // Inside "/*!...*/": its text is code, and its "*/" closes it rather than a comment.
+  bool inExecutableComment = false;
+  const auto code = [&](std::size_t begin, std::size_t end) {
+    if (codeBegin == std::string_view::npos) codeBegin = begin;
+    codeEnd = end;
+  };
 
   const auto finish = [&](std::size_t end) {
     if (codeBegin == std::string_view::npos) return;  // nothing the server could run
@@ -97,12 +111,26 @@ std::vector<std::string> SplitScript(std::string_view script) {
 
   std::size_t i = 0;
   while (i < script.size()) {
+    const auto rest = script.substr(i);
     // The separator wins over quote and comment openers: the script chose it on purpose.
-    if (script.substr(i).starts_with(separator)) {
+    if (rest.starts_with(separator)) {
       const std::size_t end = i;
       i += separator.size();  // before finish(), which may switch the separator
       finish(end);
       start = i;
+      inExecutableComment = false;
+      continue;
+    }
+    if (inExecutableComment && rest.starts_with("*/")) {
+      code(i, i + 2);
+      i += 2;
+      inExecutableComment = false;
+      continue;
+    }
+    if (const std::size_t opener = ExecutableCommentOpener(rest); opener != 0) {
+      code(i, i + opener);
+      i += opener;
+      inExecutableComment = true;
       continue;
     }
     if (const std::size_t next = SkipComment(script, i, separator); next != i) {
@@ -111,10 +139,7 @@ std::vector<std::string> SplitScript(std::string_view script) {
     }
     const char ch = script[i];
     const std::size_t next = ch == '\'' || ch == '"' || ch == '`' ? SkipQuoted(script, i) : i + 1;
-    if (!IsBlank(ch)) {
-      if (codeBegin == std::string_view::npos) codeBegin = i;
-      codeEnd = next;
-    }
+    if (!IsBlank(ch)) code(i, next);
     i = next;
   }
   finish(script.size());

@@ -7,21 +7,26 @@
 #include "files/ResumableDownload.h"
 #include "platform/Components.h"
 #include "platform/HostInfo.h"
+#include "platform/PathText.h"
 #include "platform/TempFileBeside.h"
 
 namespace files {
-namespace {
 
-// Only a name that stays inside the installation folder may come from the server's list.
 bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\") == std::string::npos && name.find(':') == std::string::npos;
 }
 
+bool IsTlsLibrary(const std::string& name) {
+  return platform::SameFileName(name, "libeay32.dll") ||
+         platform::SameFileName(name, "ssleay32.dll");
+}
+
+namespace {
+
 bool NeedsFetching(platform::FileSystem& files, const nlohmann::json& entry,
                    const std::string& name, const std::string& local) {
-  // The update server's own TLS libraries are never replaced from the list.
-  if (name == "libeay32.dll" || name == "ssleay32.dll") return false;
+  if (IsTlsLibrary(name)) return false;
   const platform::FileInfo info = files.Stat(local);
   if (!info.exists) return true;
   const nlohmann::json& size = api::RequireMember(entry, "file_size", "list");
@@ -32,6 +37,40 @@ bool NeedsFetching(platform::FileSystem& files, const nlohmann::json& entry,
   std::error_code error;
   const auto file = files.OpenForRead(local, error);
   return !file || file->Size() != size.get<std::uint64_t>();
+}
+
+enum class EntryOutcome {
+  Done,     // the file is current: fetched and saved, or not needed
+  Failed,   // shown; the check goes on with the next entry
+  Refused,  // the server refused the download: shown, and the check ends
+};
+
+// Brings one list entry's file into the installation folder when it is missing or differs.
+EntryOutcome FetchEntry(session::RunContext& context, api::UpdateServerClient& api,
+                        const nlohmann::json& entry) {
+  const std::string name = api::RequireText(entry, "name", "list");
+  if (!IsPlainFileName(name)) {
+    context.Status("Nome de arquivo inválido na lista de arquivos essenciais: " + name);
+    return EntryOutcome::Failed;
+  }
+  const std::string local = context.PathSistema() + name;
+  if (!NeedsFetching(context.Files(), entry, name, local)) return EntryOutcome::Done;
+  context.Status("Download do arquivo: " + name);
+  try {
+    ResumableDownload download(context, local, name);
+    const FetchResult fetched = download.Fetch(api, api::RequireText(entry, "path", "list"));
+    if (fetched == FetchResult::Refused) {
+      context.Status(api.LastMessage());
+      return EntryOutcome::Refused;
+    }
+    if (fetched == FetchResult::Incomplete) throw std::runtime_error(download.Shortfall());
+    if (download.Size() > 0) download.Commit();
+  } catch (const std::runtime_error& error) {
+    context.Status("Erro no download dos arquivos essenciais");
+    context.Status(error.what());
+    return EntryOutcome::Failed;
+  }
+  return EntryOutcome::Done;
 }
 
 // Copies a library into the component folder when not there yet; a copy that fails shows in
@@ -63,39 +102,24 @@ void Register(session::RunContext& context, const std::string& folder, const std
 }  // namespace
 
 bool CheckEssentialFiles(session::RunContext& context, api::UpdateServerClient& api) {
-  bool result = false;
   const auto list = api.List(platform::MachineIs64Bit() ? "64" : "32");
   if (api.LastCode() != 200 || !list) {
     context.Status(api.LastMessage());
     return false;
   }
+  // Every entry must end current; an empty list is a failure too, with its reason.
+  bool result = !list->empty();
+  if (!result) context.Status("O servidor não listou nenhum arquivo essencial");
   for (const nlohmann::json& entry : *list) {
-    const std::string name = api::RequireText(entry, "name", "list");
-    if (!IsPlainFileName(name)) {
-      context.Status("Nome de arquivo inválido na lista de arquivos essenciais: " + name);
-      result = false;
-      continue;
-    }
-    const std::string local = context.PathSistema() + name;
-    if (NeedsFetching(context.Files(), entry, name, local)) {
-      context.Status("Download do arquivo: " + name);
-      try {
-        ResumableDownload download(context, local, name);
-        const FetchResult fetched = download.Fetch(api, api::RequireText(entry, "path", "list"));
-        if (fetched == FetchResult::Refused) {
-          context.Status(api.LastMessage());
-          return result;
-        }
-        if (fetched == FetchResult::Incomplete) throw std::runtime_error(download.Shortfall());
-        if (download.Size() > 0) download.Commit();
-      } catch (const std::runtime_error& error) {
-        context.Status("Erro no download dos arquivos essenciais");
-        context.Status(error.what());
+    switch (FetchEntry(context, api, entry)) {
+      case EntryOutcome::Done:
+        break;
+      case EntryOutcome::Failed:
         result = false;
-        continue;
-      }
+        break;
+      case EntryOutcome::Refused:
+        return false;
     }
-    result = true;
   }
   if (context.choices.SchemasNFe || context.choices.SchemasNFSe) RegistrarCapicom(context);
   return result;

@@ -17,4 +17,9 @@ inline std::string Utf8FromPath(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
+// Whether two names in one folder name the same file, as the file system compares names: byte
+// for byte on POSIX systems; on Windows without regard to letter case (as NTFS compares them)
+// and without the trailing dots and blanks that Windows drops when it opens a file.
+bool SameFileName(std::string_view a, std::string_view b);
+
 }  // namespace platform
