@@ -10,21 +10,29 @@
 #include <vector>
 
 #include "FakeClock.h"
+#include "FakeWindowFinder.h"
 #include "FaultyFileSystem.h"
 #include "MariaDbServer.h"
 #include "RecordingUi.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "TestInstallation.h"
+#include "VersionChain.h"
+#include "app/ProfileList.h"
+#include "app/Startup.h"
+#include "app/UpdateRun.h"
 #include "config/Config.h"
 #include "config/Cripto.h"
 #include "dbupdate/Backup.h"
 #include "dbupdate/BackupDump.h"
+#include "files/SelfUpdate.h"
+#include "session/Session.h"
 #include "text/Text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FakeReply;
 using testsupport::MariaDbServer;
 using testsupport::ReadFile;
 using testsupport::ScopedDatabase;
@@ -35,13 +43,15 @@ using Box = testsupport::RecordingUi::Box;
 
 const std::string kDumpProbe = std::string(ATUALIZADOR_TEST_DATA) + "/../support/DumpProbe.sh";
 const std::string kCompleted = "-- Dump completed on ";
+const std::string kSemDados = "**** Arquivo dos dados não foi gerado ***";
+const std::string kSemControle = "**** Arquivo das definições do sistema não foi gerado ****";
 const Strings kSucesso = {"Backup dos arquivos", "Backup concluído com sucesso"};
-const Strings kFalha = {"Backup dos arquivos",
-                        "Backup não foi concluído",
-                        " ",
-                        "**** Arquivo dos dados não foi gerado ***",
-                        "**** Arquivo das definições do sistema não foi gerado ****",
-                        " "};
+const Strings kFalha = {
+    "Backup dos arquivos", "Backup não foi concluído", " ", kSemDados, kSemControle, " "};
+const Strings kFalhaDados = {"Backup dos arquivos", "Backup não foi concluído", " ", kSemDados,
+                             " "};
+const Strings kFalhaControle = {"Backup dos arquivos", "Backup não foi concluído", " ",
+                                kSemControle, " "};
 const Strings kOpcoes = {"--single-transaction", "--routines", "--events", "--triggers",
                          "--hex-blob"};
 
@@ -93,6 +103,35 @@ std::string Latin1Bytes(const std::string& utf8) {
   }
   return bytes;
 }
+
+// Status lines with the reasons ("Motivo: ...") taken out, and those reasons.
+struct Shown {
+  explicit Shown(const Strings& all) {
+    for (const std::string& line : all)
+      (line.starts_with("Motivo: ") ? reasons : lines).push_back(line);
+  }
+  Strings lines;
+  Strings reasons;
+};
+
+// Each reason holds its expected part, in order.
+void ExpectReasons(const Strings& reasons, const Strings& parts) {
+  ASSERT_EQ(reasons.size(), parts.size()) << testing::PrintToString(reasons);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    EXPECT_NE(reasons[i].find(parts[i]), std::string::npos) << reasons[i];
+}
+
+// The dump tool beside the updater is the probe, which fails the dump of a database when the
+// fault's variable names it.
+struct ProbeFault {
+  std::optional<ScopedEnv> variable;
+  void Install(const std::string& installation, const char* fault, const std::string& database) {
+    const std::string probe = installation + "mysqldump";
+    fs::copy_file(kDumpProbe, probe);
+    fs::permissions(probe, fs::perms::owner_all);
+    variable.emplace(fault, database);
+  }
+};
 
 // The dump without the line that dates it.
 std::string Undated(const std::string& dump) {
@@ -161,8 +200,13 @@ struct OutcomeCase {
   bool controleExiste = true;
   bool senhaErrada = false;
   bool pastaImpossivel = false;
+  // A fault of the probe (DumpProbe.sh) and whether it hits the data dump or the control dump.
+  const char* sonda = nullptr;
+  bool sondaNosDados = true;
   bool resultado = true;
   Strings linhas;
+  // A part of each reason line, in order.
+  Strings motivos;
   std::vector<int> percentuais;
   Strings dumpsGuardados;
 };
@@ -187,9 +231,13 @@ TEST_P(BackupOutcomeTest, LinesProgressAndDumpsKept) {
                c.controleExiste ? Controle() : MariaDbServer::UniqueName("ausente"), raiz);
   std::optional<ScopedEnv> senha;
   if (c.senhaErrada) senha.emplace("ATUALIZADOR_DB_PASSWORD", "senha-errada");
+  ProbeFault sonda;
+  if (c.sonda) sonda.Install(Instalacao(), c.sonda, c.sondaNosDados ? Dados() : Controle());
 
   EXPECT_EQ(RunBackup(), c.resultado);
-  EXPECT_EQ(ui.lines, c.linhas);
+  const Shown shown(ui.lines);
+  EXPECT_EQ(shown.lines, c.linhas);
+  ExpectReasons(shown.reasons, c.motivos);
   EXPECT_EQ(ui.percents, c.percentuais);
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(Dumps(raiz + "202403051407/"), c.dumpsGuardados);
@@ -200,28 +248,54 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, BackupOutcomeTest,
     ::testing::Values(OutcomeCase{.name = "BothDumps",
                                   .linhas = kSucesso,
+                                  .motivos = {},
                                   .percentuais = {14, 24, 38, 52, 66, 80, 94, 0},
                                   .dumpsGuardados = {"controle.sql", "shop.sql"}},
+                      // One dump alone is no backup: the update changes both databases.
                       OutcomeCase{.name = "ControlDatabaseMissing",
                                   .controleExiste = false,
-                                  .linhas = kSucesso,
-                                  .percentuais = {14, 28, 42, 56, 70, 0},
+                                  .resultado = false,
+                                  .linhas = kFalhaControle,
+                                  .motivos = {"Unknown database"},
+                                  .percentuais = {14, 28, 42, 56, 70},
                                   .dumpsGuardados = {"shop.sql"}},
                       OutcomeCase{.name = "DataDatabaseMissing",
                                   .dadosExiste = false,
-                                  .linhas = kSucesso,
-                                  .percentuais = {10, 24, 38, 52, 66, 80, 0},
+                                  .resultado = false,
+                                  .linhas = kFalhaDados,
+                                  .motivos = {"Unknown database"},
+                                  .percentuais = {10, 24, 38, 52, 66, 80},
                                   .dumpsGuardados = {"controle.sql"}},
+                      OutcomeCase{.name = "DataDumpCutShortByAFullDisk",
+                                  .sonda = "DUMP_PROBE_DISK_FULL",
+                                  .resultado = false,
+                                  .linhas = kFalhaDados,
+                                  .motivos = {"mysqldump terminou com o código 2: mysqldump: "
+                                              "Got errno 28 on write"},
+                                  .percentuais = {10, 24, 38, 52, 66, 80},
+                                  .dumpsGuardados = {"controle.sql"}},
+                      OutcomeCase{.name = "ControlDumpWithoutItsLastLine",
+                                  .sonda = "DUMP_PROBE_NO_END",
+                                  .sondaNosDados = false,
+                                  .resultado = false,
+                                  .linhas = kFalhaControle,
+                                  .motivos = {"o arquivo gerado está incompleto (falta a linha "
+                                              "final do mysqldump)"},
+                                  .percentuais = {14, 28, 42, 56, 70},
+                                  .dumpsGuardados = {"shop.sql"}},
                       OutcomeCase{.name = "WrongPassword",
                                   .senhaErrada = true,
                                   .resultado = false,
                                   .linhas = kFalha,
+                                  .motivos = {"Access denied", "Access denied"},
                                   .percentuais = {14, 28, 42, 56},
                                   .dumpsGuardados = {}},
                       OutcomeCase{.name = "BackupFolderCannotBeMade",
                                   .pastaImpossivel = true,
                                   .resultado = false,
                                   .linhas = kFalha,
+                                  .motivos = {"não foi possível criar a pasta ",
+                                              "não foi possível criar a pasta "},
                                   .percentuais = {14, 28, 42, 56},
                                   .dumpsGuardados = {}}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
@@ -385,38 +459,79 @@ TEST_F(BackupTest, TheDumpsReachABackupFolderOnAnotherFileSystem) {
   EXPECT_EQ(Dumps(Instalacao()), Strings{});
 }
 
-TEST_F(BackupTest, AControlDumpThatCannotBeScrambledStopsTheRunWithNoDumpLeft) {
-  // The scrambled copy cannot be made durable, so it never takes the dump's place.
-  files.failSync = true;
-  try {
-    RunBackup();
-    ADD_FAILURE() << "no error raised";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(Instalacao() + "controle.sql"), std::string::npos)
-        << e.what();
+// A scrambled copy of the control dump that cannot be written is a failed dump like any other:
+// named with its reason, no backup, and nothing left in the installation folder.
+TEST_F(BackupTest, AControlDumpThatCannotBeScrambledIsNamedAndNoBackup) {
+  // Far more than the room left, so the copy fills the disk.
+  MariaDbServer::Execute(
+      "CREATE TABLE menus (texto LONGTEXT); INSERT INTO menus VALUES "
+      "(REPEAT('x', 300000))",
+      Controle());
+  const std::string copia = "\"" + Instalacao() + "controle.sql.atualizador-";
+  const struct {
+    const char* name;
+    std::function<void(testsupport::FaultyFileSystem&)> fault;
+    Strings linhas;
+    Strings motivos;
+    Strings dumpsGuardados;
+  } cases[] = {
+      {"the copy does not fit",
+       // Room for the two option files only.
+       [](auto& f) { f.spaceLeft = 64 * 1024; },
+       kFalhaControle,
+       {"Falha ao gravar o arquivo " + copia},
+       {"shop.sql"}},
+      {"the copy cannot be made durable",
+       [](auto& f) { f.failSync = true; },
+       kFalha,
+       {"não foi possível gravá-lo no disco: ", "Falha ao gravar o arquivo " + copia},
+       {"shop.sql"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.spaceLeft.reset();
+    files.failSync = false;
+    files.refused = 0;
+    ui.lines.clear();
+    ui.percents.clear();
+    fs::remove_all(Pasta());
+    c.fault(files);
+
+    EXPECT_FALSE(RunBackup());
+    const Shown shown(ui.lines);
+    EXPECT_EQ(shown.lines, c.linhas);
+    ExpectReasons(shown.reasons, c.motivos);
+    EXPECT_GT(files.refused, 0);
+    EXPECT_EQ(Dumps(Pasta()), c.dumpsGuardados);
+    EXPECT_EQ(Dumps(Instalacao()), Strings{});
   }
-  EXPECT_GT(files.refused, 0);
-  EXPECT_EQ(Dumps(Instalacao()), Strings{});
-  EXPECT_TRUE(ui.lines.empty());
-  EXPECT_EQ(ui.percents, (std::vector<int>{14, 24}));
 }
 
 // A dump that does not reach the backup folder, or whose disk does not confirm it, is no
-// backup: success is never claimed, a failed move leaves the folder's older dumps as they were
-// and nothing stays in the installation folder.
+// backup: success is never claimed, each dump is named with its reason, a failed move leaves
+// the folder's older dumps as they were and nothing stays in the installation folder.
 TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
   const std::string anterior = "-- backup anterior\n";
+  const std::string naPasta = "não foi possível movê-lo para a pasta " + Pasta() + ": ";
   const struct {
     const char* name;
-    // Without the control database nothing is scrambled, whose own rename and flush would
-    // fail before the moves.
-    bool apenasDados;
     std::function<void(testsupport::FaultyFileSystem&)> fault;
+    Strings motivos;
     bool anterioresIntactos;
   } cases[] = {
-      {"rename fails", true, [](auto& f) { f.failRename = true; }, true},
-      {"backup folder read-only", false, [this](auto& f) { f.readOnly = {Pasta()}; }, true},
-      {"flush fails", true, [](auto& f) { f.failSync = true; }, false},
+      // The scrambled copy cannot take the control dump's place either.
+      {"rename fails",
+       [](auto& f) { f.failRename = true; },
+       {naPasta + "Input/output error", "Falha ao renomear o arquivo "},
+       true},
+      {"backup folder read-only",
+       [this](auto& f) { f.readOnly = {Pasta()}; },
+       {naPasta + "Permission denied", naPasta + "Permission denied"},
+       true},
+      {"flush fails",
+       [](auto& f) { f.failSync = true; },
+       {"não foi possível gravá-lo no disco: Input/output error", "Falha ao gravar o arquivo "},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,15 +539,15 @@ TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
     files.readOnly.clear();
     files.refused = 0;
     ui.lines.clear();
-    WriteProfile(Dados(), c.apenasDados ? MariaDbServer::UniqueName("ausente") : Controle(),
-                 backupRoot.Path());
     fs::create_directories(Pasta());
     WriteFile(Pasta() + "shop.sql", anterior);
     WriteFile(Pasta() + "controle.sql", anterior);
     c.fault(files);
 
     EXPECT_FALSE(RunBackup());
-    EXPECT_EQ(ui.lines, kFalha);
+    const Shown shown(ui.lines);
+    EXPECT_EQ(shown.lines, kFalha);
+    ExpectReasons(shown.reasons, c.motivos);
     EXPECT_GT(files.refused, 0);
     if (c.anterioresIntactos) {
       EXPECT_EQ(ReadFile(Pasta() + "shop.sql"), anterior);
@@ -440,6 +555,103 @@ TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
     }
     EXPECT_EQ(Dumps(Pasta()), (Strings{"controle.sql", "shop.sql"}));
     EXPECT_EQ(Dumps(Instalacao()), Strings{});
+  }
+}
+
+// "&Atualizar" with "Atualizar base de dados" on a started installation whose databases are at
+// 1.2.5.0, while the server publishes 1.2.6.0 and 1.2.7.0, on a file system the test may fault.
+class BackupRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
+    databases.emplace("backup_run", ScopedDatabase::Databases::kTwo);
+    testsupport::SeedInstallation(databases->Name(), "REG-7", "1.2.5.0");
+    // The control dump takes the control database's own server and port keys.
+    const std::string servidor = MariaDbServer::Host();
+    const std::string porta = std::to_string(MariaDbServer::Port());
+    WriteFile(installation.Path() + "Quorvel.ini",
+              "[Sistema]\r\nServer=" + installation.Server().ApiBase() +
+                  "\r\nPathBackup=" + backupRoot.Path() + "\r\n[Loja]\r\nServidor=" + servidor +
+                  "\r\nPorta=" + porta + "\r\nAlias=" + databases->Name() +
+                  "\r\nControleServidor=" + servidor + "\r\nControlePorta=" + porta +
+                  "\r\nControleAlias=" + databases->SecondName() + "\r\n");
+    installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":true})"));
+    installation.Reply("update/atualizado", FakeReply::Json("{}"));
+    chain.Step("1.2.5.0", "1.2.6.0");
+    chain.Step("1.2.6.0", "1.2.7.0");
+    chain.NoDefinitions();
+    ASSERT_TRUE(app::Startup(context, profiles, replacement).Run({"/opt/quorvel/atualizador"}));
+    profiles.ValueChanged("Loja");
+    context.choices = {};
+    context.choices.AtualizaBancoDados = true;
+  }
+  app::RunResult Run() {
+    ui.lines.clear();
+    return app::UpdateRun(context, profiles, *session.ApiQuorvel()).Run();
+  }
+
+  testsupport::TestInstallation installation;
+  testsupport::TempDir backupRoot;
+  testsupport::VersionChain chain{installation};
+  std::optional<ScopedDatabase> databases;
+  testsupport::FaultyFileSystem files;
+  testsupport::RecordingUi ui;
+  testsupport::FakeWindowFinder windows;
+  session::Session session{files};
+  session::RunContext context{session, ui, installation.Path(), platform::ProcessRunner::Default(),
+                              windows};
+  app::ProfileList profiles{context};
+  files::DirectReplacement replacement;
+};
+
+TEST_F(BackupRunTest, AFailedDumpEndsTheRunWithItsClosingLinesBeforeAnyChange) {
+  // Far more than the room the second case leaves.
+  MariaDbServer::Execute(
+      "CREATE TABLE menus (texto LONGTEXT); INSERT INTO menus VALUES "
+      "(REPEAT('x', 300000))",
+      databases->SecondName());
+  const struct {
+    const char* name;
+    std::function<void(ProbeFault&)> fault;
+    std::string semDump;
+    std::string motivo;
+  } cases[] = {
+      {"the data dump cut short by a full disk",
+       [this](ProbeFault& probe) {
+         probe.Install(installation.Path(), "DUMP_PROBE_DISK_FULL", databases->Name());
+       },
+       kSemDados, "mysqldump: Got errno 28 on write"},
+      {"the scrambled copy of the control dump does not fit",
+       [this](ProbeFault&) { files.spaceLeft = 64 * 1024; }, kSemControle,
+       "No space left on device"},
+  };
+  const Strings closing = {"Erro ao efetuar backup.",
+                           "Atualização do banco de dados encerrada.",
+                           "Entre em contato com o suporte.",
+                           ".",
+                           ".",
+                           ".",
+                           "Erro na atualização. Verifique as mensagens anteriores."};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeFault probe;
+    c.fault(probe);
+
+    const app::RunResult result = Run();
+    files.spaceLeft.reset();
+    EXPECT_EQ(result.ending, app::RunEnding::Closed);
+    EXPECT_FALSE(result.success);
+    const Strings& lines = ui.lines;
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Backup concluído com sucesso"), lines.end());
+    const auto named = std::find(lines.begin(), lines.end(), c.semDump);
+    ASSERT_NE(named, lines.end()) << testing::PrintToString(lines);
+    ASSERT_NE(named + 1, lines.end());
+    EXPECT_TRUE(named[1].starts_with("Motivo: ")) << named[1];
+    EXPECT_NE(named[1].find(c.motivo), std::string::npos) << named[1];
+    ASSERT_GE(lines.size(), closing.size());
+    EXPECT_EQ(Strings(lines.end() - static_cast<long>(closing.size()), lines.end()), closing);
+    EXPECT_EQ(MariaDbServer::Query("SELECT versao, atualizar FROM tbl_versao", databases->Name()),
+              (MariaDbServer::Rows{{"1.2.5.0", "0"}}));
   }
 }
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "StartedInstallation.h"
 #include "TempDir.h"
+#include "app/InstanceLock.h"
 #include "files/LeftoverTempFiles.h"
 #include "platform/FileSystem.h"
 
@@ -39,26 +39,17 @@ TEST(LeftoverTempName, OnlyATargetTheMarkerAndSixLettersOrDigits) {
   }
 }
 
-// An installation folder with leftovers and look-alikes, cleaned at a moment well past them.
+// An installation folder with leftovers and look-alikes.
 class LeftoverTempFilesTest : public ::testing::Test {
  protected:
-  std::time_t Later() const { return std::time(nullptr) + 2 * files::kLeftoverAge; }
-  void Touch(const std::string& path, std::time_t when) {
-    fs::last_write_time(
-        path,
-        std::chrono::time_point_cast<fs::file_time_type::duration>(
-            fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when))));
-  }
   std::string Path(const std::string& name) const { return install.Path() + name; }
-  void Clean() {
-    files::RemoveLeftoverTempFiles(platform::FileSystem::Default(), install.Path(), Later());
-  }
+  void Clean() { files::RemoveLeftoverTempFiles(platform::FileSystem::Default(), install.Path()); }
 
   testsupport::TempDir install;
   testsupport::TempDir outside;
 };
 
-TEST_F(LeftoverTempFilesTest, RemovesOldLeftoversAtAnyDepthAndNothingElse) {
+TEST_F(LeftoverTempFilesTest, RemovesLeftoversAtAnyDepthAndNothingElse) {
   const std::vector<std::string> removed = {
       "Quorvel.ini.atualizador-a1B2c3",
       "Caixa.zip.atualizador-Q9w8E7",
@@ -80,17 +71,12 @@ TEST_F(LeftoverTempFilesTest, RemovesOldLeftoversAtAnyDepthAndNothingElse) {
     WriteFile(Path(name), "x");
   // A folder with a leftover's name is no leftover.
   fs::create_directories(Path("pasta.atualizador-abcdef/dentro"));
-  // A file being written right now by another updater.
-  WriteFile(Path("Quorvel.ini.atualizador-novo12"), "x");
-  Touch(Path("Quorvel.ini.atualizador-novo12"), Later() - 60);
-
   Clean();
   for (const std::string& name : removed)
     EXPECT_FALSE(fs::exists(Path(name))) << name;
   for (const std::string& name : kept)
     EXPECT_TRUE(fs::exists(Path(name))) << name;
   EXPECT_TRUE(fs::is_directory(Path("pasta.atualizador-abcdef/dentro")));
-  EXPECT_TRUE(fs::exists(Path("Quorvel.ini.atualizador-novo12")));
 }
 
 TEST_F(LeftoverTempFilesTest, FollowsNoLinkToAFileOrAFolder) {
@@ -117,13 +103,41 @@ TEST_F(LeftoverTempFilesTest, StopsBelowTheDeepestFolderAPackageCanReach) {
   EXPECT_TRUE(fs::exists(folder + "f.atualizador-alem00"));
 }
 
-TEST(LeftoverTempFilesAtStartup, TheStartupRemovesWhatACrashLeft) {
-  testsupport::StartedInstallation started;
-  const std::string leftover = started.installation.Path() + "Caixa.zip.atualizador-k3J9pQ";
-  WriteFile(leftover, "meio pacote");
-  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(2));
-  ASSERT_TRUE(started.Start());
-  EXPECT_FALSE(fs::exists(leftover));
+// A crash leaves its temporary files as they were a moment before, and the next start comes
+// right after it: under the installation's lock they are removed whatever their age. While
+// another updater holds the lock they may be its own, and stay.
+TEST(LeftoverTempFilesAtStartup, TheNextStartRemovesWhatACrashLeftUnderTheLockOnly) {
+  const struct {
+    const char* name;
+    bool anotherUpdaterRuns;
+    bool removed;
+  } cases[] = {
+      {"the lock is free", false, true},
+      {"another updater holds the lock", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::StartedInstallation started;
+    const std::string& folder = started.installation.Path();
+    const std::vector<std::string> leftovers = {"Caixa.zip.atualizador-k3J9pQ",
+                                                "nfe/leiaute.xsd.atualizador-Zz0000"};
+    fs::create_directory(folder + "nfe");
+    for (const std::string& name : leftovers)
+      WriteFile(folder + name, "meio pacote");
+    // The marker without the unique part a temporary file has.
+    WriteFile(folder + "Caixa.zip.atualizador-k3J9", "de outro programa");
+    std::string refusal;
+    std::unique_ptr<app::InstanceLock> other;
+    if (c.anotherUpdaterRuns) {
+      other = app::InstanceLock::Take(platform::FileSystem::Default(), folder, refusal);
+      ASSERT_TRUE(other) << refusal;
+    }
+
+    ASSERT_TRUE(started.Start());
+    for (const std::string& name : leftovers)
+      EXPECT_EQ(fs::exists(folder + name), !c.removed) << name;
+    EXPECT_TRUE(fs::exists(folder + "Caixa.zip.atualizador-k3J9"));
+  }
 }
 
 }  // namespace

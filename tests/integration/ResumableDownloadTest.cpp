@@ -171,8 +171,7 @@ TEST_F(ResumableDownloadTest, AHundredMebibytePackageGoesOnFromEveryCutAndFromTh
   EXPECT_EQ(Leftovers(),
             (Strings{"Quorvel.zip.atualizador-partial", "Quorvel.zip.atualizador-partial-info"}));
 
-  files::RemoveLeftoverTempFiles(context.Files(), installation.Path(),
-                                 std::time(nullptr) + 365 * 24 * 60 * 60);
+  files::RemoveLeftoverTempFiles(context.Files(), installation.Path());
   EXPECT_EQ(fs::file_size(target + std::string(files::kPartialSuffix)), cuts[3]);
 
   ui.lines.clear();

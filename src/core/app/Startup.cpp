@@ -3,13 +3,13 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/InstanceLock.h"
 #include "config/Config.h"
 #include "config/VendorConstants.h"
 #include "files/DownloadWork.h"
 #include "files/LeftoverTempFiles.h"
 #include "files/StartupFiles.h"
 #include "log/Logs.h"
-#include "platform/Clock.h"
 #include "platform/PathText.h"
 #include "platform/SystemPaths.h"
 
@@ -22,9 +22,14 @@ bool Startup::Run(const std::vector<std::string>& arguments) {
   log.SetPastaBase(context_.PathSistema(), executable.substr(executable.find_last_of('/') + 1));
   try {
     ReadSwitches(arguments);
-    files::RemoveLeftoverTempFiles(
-        context_.Files(), context_.PathSistema(),
-        std::chrono::system_clock::to_time_t(platform::Clock::Default().Now()));
+    // Under the installation's lock no other updater is at work here, so what lies beside the
+    // files under a temporary name was left by a crash. While another holds it, its run may
+    // own them: they wait for a later start.
+    std::string refusal;
+    if (const std::unique_ptr<InstanceLock> lock =
+            InstanceLock::Take(context_.Files(), context_.PathSistema(), refusal)) {
+      files::RemoveLeftoverTempFiles(context_.Files(), context_.PathSistema());
+    }
     context_.Status(" ");
     files::BaixaArquivosIniciais(context_, httpSettings_);
     CreateApiQuorvel();

@@ -1,6 +1,7 @@
 #include "dbupdate/Backup.h"
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "config/Config.h"
@@ -40,6 +41,29 @@ void CopiaArquivos(session::RunContext& context, const std::string& pasta) {
   }
 }
 
+std::string NaoGravado(const std::error_code& error) {
+  return "não foi possível gravá-lo no disco: " + platform::Reason(error);
+}
+
+// Moves a dump into the backup folder and, where the file system is not flushed as a whole,
+// onto its disk. Empty when it is there; otherwise why not.
+std::string Guarda(platform::FileSystem& files, const std::string& dump, const std::string& pasta) {
+  if (const std::error_code error = MoveInto(files, dump, pasta)) {
+    return "não foi possível movê-lo para a pasta " + pasta + ": " + platform::Reason(error);
+  }
+  if (files.SyncsWholeFileSystem()) return {};
+  const std::string guardado = pasta + dump.substr(dump.find_last_of('/') + 1);
+  if (const std::error_code error = platform::SyncFile(files, guardado)) return NaoGravado(error);
+  return {};
+}
+
+// The failure line of a missing dump, then why it is missing.
+void Falta(session::RunContext& context, const char* linha, const std::string& motivo) {
+  if (motivo.empty()) return;
+  context.Status(linha);
+  context.Status("Motivo: " + motivo);
+}
+
 }  // namespace
 
 DumpSource Dados(config::Profiles& profiles, const std::string& conexao) {
@@ -67,45 +91,52 @@ bool Backup(session::RunContext& context, const std::string& conexao,
   const std::string raiz = BackupRoot(sistema, config->Sistema().PathBackup());
   const std::string pasta = BackupFolder(raiz, clock.Now());
   // Without its folder no dump could be kept, so none is made.
-  const bool pastaCriada = CreateBackupFolder(files, raiz, pasta);
+  std::string semPasta;
+  if (const std::error_code error = CreateBackupFolder(files, raiz, pasta)) {
+    semPasta = "não foi possível criar a pasta " + pasta + ": " + platform::Reason(error);
+  }
 
   // The dumps are in the installation folder only until they reach the backup folder.
   const platform::ScopedRemoval dumpDados(files, sistema + kDumpDados);
   const platform::ScopedRemoval dumpControle(files, sistema + kDumpControle);
 
-  bool dados = pastaCriada && RunDump(files, context.Processes(), ferramenta,
-                                      Dados(profiles, conexao), dumpDados.Path());
-  if (dados) context.SetPercentParcial(kPassoDados);
-  bool controle = pastaCriada && RunDump(files, context.Processes(), ferramenta,
-                                         Controle(profiles, conexao), dumpControle.Path());
-  if (controle) {
+  const auto despeja = [&](const DumpSource& origem, const std::string& destino) {
+    return semPasta.empty() ? RunDump(files, context.Processes(), ferramenta, origem, destino)
+                            : semPasta;
+  };
+  // Why each dump is not in the backup folder; empty while all goes well.
+  std::string dados = despeja(Dados(profiles, conexao), dumpDados.Path());
+  if (dados.empty()) context.SetPercentParcial(kPassoDados);
+  std::string controle = despeja(Controle(profiles, conexao), dumpControle.Path());
+  if (controle.empty()) {
     Avanca(context, kPassoControle);
-    ScrambleDump(files, dumpControle.Path());
-    Avanca(context, kPassoEmbaralha);
+    controle = ScrambleDump(files, dumpControle.Path());
+    if (controle.empty()) Avanca(context, kPassoEmbaralha);
   }
   // A dump counts only once it is in the backup folder, and on its disk: the update that
   // follows changes the databases.
-  dados = dados && MoveInto(files, dumpDados.Path(), pasta);
-  controle = controle && MoveInto(files, dumpControle.Path(), pasta);
-  if (!files.SyncsWholeFileSystem()) {
-    dados = dados && !platform::SyncFile(files, pasta + kDumpDados);
-    controle = controle && !platform::SyncFile(files, pasta + kDumpControle);
+  if (dados.empty()) dados = Guarda(files, dumpDados.Path(), pasta);
+  if (controle.empty()) controle = Guarda(files, dumpControle.Path(), pasta);
+  if (dados.empty() || controle.empty()) {
+    if (const std::error_code error = files.SyncFileSystemOf(pasta)) {
+      if (dados.empty()) dados = NaoGravado(error);
+      if (controle.empty()) controle = NaoGravado(error);
+    }
   }
-  if ((dados || controle) && files.SyncFileSystemOf(pasta)) dados = controle = false;
 
   context.Status("Backup dos arquivos");
   CopiaArquivos(context, pasta);
 
-  if (dados || controle) {
+  // The update changes both databases: without a copy of each there is no backup.
+  if (dados.empty() && controle.empty()) {
     context.SetPercentParcial(0);
     context.Status("Backup concluído com sucesso");
     return true;
   }
-  // Each of the two middle lines names a missing dump; here both are.
   context.Status("Backup não foi concluído");
   context.Status(" ");
-  context.Status("**** Arquivo dos dados não foi gerado ***");
-  context.Status("**** Arquivo das definições do sistema não foi gerado ****");
+  Falta(context, "**** Arquivo dos dados não foi gerado ***", dados);
+  Falta(context, "**** Arquivo das definições do sistema não foi gerado ****", controle);
   context.Status(" ");
   return false;
 }

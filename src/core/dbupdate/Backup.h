@@ -19,10 +19,11 @@ DumpSource Controle(config::Profiles& profiles, const std::string& conexao);
 // database ("controle.sql", scrambled line by line with Cripto) and copies the installation
 // folder's *.ini, *.xml, *.exe and *.dll files into PathBackup + YYYYMMDDhhmm + "/" (the
 // minute of `clock`, local time; a second backup in the same minute replaces its files). True
-// when at least one dump is complete and in that folder, and the folder's disk holds it. Without
-// the dump tool a warning box says so and nothing else is done. A file that cannot be read or
-// written while scrambling, or a password file that cannot be made, raises std::runtime_error
-// naming it; no dump stays in the installation folder then.
+// only when both dumps are complete and in that folder, and the folder's disk holds them: the
+// update changes both databases. Otherwise the failure lines name each dump that is missing,
+// with why (the tool's own error among them, a scrambled copy that could not be written), and
+// no dump stays in the installation folder. Without the dump tool a warning box says so and
+// nothing else is done.
 bool Backup(session::RunContext& context, const std::string& conexao,
             const platform::Clock& clock = platform::Clock::Default());
 

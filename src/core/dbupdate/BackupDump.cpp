@@ -6,6 +6,7 @@
 
 #include "platform/PathText.h"
 #include "platform/ProgramSearch.h"
+#include "text/Text.h"
 
 namespace dbupdate {
 namespace {
@@ -102,6 +103,21 @@ bool TrailerAtEnd(std::string_view tail, std::uint64_t before) {
       .starts_with(kDumpCompleted);
 }
 
+// The last line a tool wrote to its error output: the error that ended it comes after any
+// warning.
+std::string LastLine(platform::FileSystem& files, const std::string& path) {
+  std::error_code error;
+  const std::optional<std::string> content = platform::ReadWholeFile(files, path, error);
+  if (!content) return {};
+  const std::string trimmed = text::Trim(*content);
+  return text::Trim(std::string_view(trimmed).substr(trimmed.find_last_of('\n') + 1));
+}
+
+std::string WithToolError(std::string reason, const std::string& toolError) {
+  if (!toolError.empty()) reason += ": " + toolError;
+  return reason;
+}
+
 }  // namespace
 
 bool DumpCompleted(platform::FileSystem& files, const std::string& path) {
@@ -119,12 +135,15 @@ bool DumpCompleted(std::string_view dump) {
   return TrailerAtEnd(dump.substr(start), start);
 }
 
-bool RunDump(platform::FileSystem& files, const platform::ProcessRunner& processes,
-             const std::string& tool, const DumpSource& source, const std::string& target) {
+std::string RunDump(platform::FileSystem& files, const platform::ProcessRunner& processes,
+                    const std::string& tool, const DumpSource& source, const std::string& target) {
   platform::ScopedRemoval unfinished(files, target);
   platform::ProcessResult result;
-  {
+  std::string toolError;
+  try {
     const DumpOptionFile options(files, source.password);
+    // Beside the option file, in its private folder, and gone before it.
+    const platform::ScopedRemoval errors(files, options.Path() + ".erros");
     platform::ProcessSpec command;
     // The option file must come first: the tool reads it only in that place. "--" keeps a
     // database name that begins with "-" from being taken as an option.
@@ -144,11 +163,28 @@ bool RunDump(platform::FileSystem& files, const platform::ProcessRunner& process
                     "--",
                     source.database};
     command.stdoutPath = target;
+    command.stderrPath = errors.Path();
     result = processes.Run(command);
+    toolError = LastLine(files, errors.Path());
+  } catch (const std::runtime_error& error) {
+    // The option file could not be made; the message names it.
+    return error.what();
   }
-  if (!result.started || result.exitCode != 0 || !DumpCompleted(files, target)) return false;
+  if (!result.started) return "o programa " + tool + " não pôde ser executado: " + result.error;
+  if (result.exitCode < 0) {
+    return WithToolError("o programa " + tool + " foi encerrado antes de terminar", toolError);
+  }
+  if (result.exitCode != 0) {
+    return WithToolError(
+        "o programa " + tool + " terminou com o código " + std::to_string(result.exitCode),
+        toolError);
+  }
+  if (!DumpCompleted(files, target)) {
+    return WithToolError("o arquivo gerado está incompleto (falta a linha final do mysqldump)",
+                         toolError);
+  }
   unfinished.Release();
-  return true;
+  return {};
 }
 
 }  // namespace dbupdate

@@ -61,9 +61,12 @@ bool DumpCompleted(platform::FileSystem& files, const std::string& path);
 bool DumpCompleted(std::string_view dump);
 
 // Runs the tool for one database, without a shell, its output going to `target`, with what a
-// restore needs (routines, events, triggers, binary columns as hex) in one snapshot. True only
-// when the tool ended with 0 and the dump is complete; otherwise the file is removed.
-bool RunDump(platform::FileSystem& files, const platform::ProcessRunner& processes,
-             const std::string& tool, const DumpSource& source, const std::string& target);
+// restore needs (routines, events, triggers, binary columns as hex) in one snapshot. Empty only
+// when the tool ended with 0 and the dump is complete; otherwise why not, in the operator's
+// words (with the last line of the tool's error output, where its own reason stands), and the
+// file is removed.
+[[nodiscard]] std::string RunDump(platform::FileSystem& files,
+                                  const platform::ProcessRunner& processes, const std::string& tool,
+                                  const DumpSource& source, const std::string& target);
 
 }  // namespace dbupdate

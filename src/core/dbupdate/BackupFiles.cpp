@@ -14,9 +14,8 @@
 namespace dbupdate {
 namespace {
 
-std::runtime_error FileError(const char* what, const std::string& path,
-                             const std::error_code& error) {
-  return std::runtime_error(std::string(what) + " \"" + path + "\": " + platform::Reason(error));
+std::string FileError(const char* what, const std::string& path, const std::error_code& error) {
+  return std::string(what) + " \"" + path + "\": " + platform::Reason(error);
 }
 
 std::string NameOf(const std::string& path) {
@@ -43,11 +42,10 @@ std::string BackupFolder(const std::string& root, std::chrono::system_clock::tim
   return root + stamp + "/";
 }
 
-bool CreateBackupFolder(platform::FileSystem& files, const std::string& root,
-                        const std::string& folder) {
-  // Why a folder could not be made does not matter here: without it no dump is kept, and
-  // the caller reports that.
-  return !files.CreateFolders(root) && !files.CreateFolder(folder, 0777);
+std::error_code CreateBackupFolder(platform::FileSystem& files, const std::string& root,
+                                   const std::string& folder) {
+  if (const std::error_code error = files.CreateFolders(root)) return error;
+  return files.CreateFolder(folder, 0777);
 }
 
 std::string BytesAsLatin1(std::string_view bytes) {
@@ -58,17 +56,15 @@ std::string BytesAsLatin1(std::string_view bytes) {
   return text::EncodeUtf8(chars);
 }
 
-void ScrambleDump(platform::FileSystem& files, const std::string& dump) {
+std::string ScrambleDump(platform::FileSystem& files, const std::string& dump) {
   constexpr std::size_t kChunk = 64 * 1024;
   std::error_code error;
   const std::unique_ptr<platform::ReadableFile> in = files.OpenForRead(dump, error);
-  if (!in) throw FileError("Falha ao ler o arquivo", dump, error);
+  if (!in) return FileError("Falha ao ler o arquivo", dump, error);
   platform::TempFileBeside out(files, dump);
-  if (!out.Created()) throw FileError("Falha ao criar o arquivo", dump, out.CreateError());
+  if (!out.Created()) return FileError("Falha ao criar o arquivo", dump, out.CreateError());
   const auto writeLine = [&](std::string_view line) {
-    if (const std::error_code failed = out.Write(config::Cripto(BytesAsLatin1(line)) + "\r\n")) {
-      throw FileError("Falha ao gravar o arquivo", out.Path(), failed);
-    }
+    return out.Write(config::Cripto(BytesAsLatin1(line)) + "\r\n");
   };
 
   // Lines end at LF only: a CR is data (routine bodies written on Windows keep theirs) and
@@ -78,35 +74,45 @@ void ScrambleDump(platform::FileSystem& files, const std::string& dump) {
   for (std::uint64_t offset = 0; offset < in->Size(); offset += chunk.size()) {
     chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, in->Size() - offset)));
     if (const std::error_code failed = in->ReadAt(offset, chunk.data(), chunk.size())) {
-      throw FileError("Falha ao ler o arquivo", dump, failed);
+      return FileError("Falha ao ler o arquivo", dump, failed);
     }
     pending += chunk;
     std::string::size_type lineStart = 0;
     for (std::string::size_type end; (end = pending.find('\n', lineStart)) != std::string::npos;
          lineStart = end + 1) {
-      writeLine(std::string_view(pending).substr(lineStart, end - lineStart));
+      const std::string_view line = std::string_view(pending).substr(lineStart, end - lineStart);
+      if (const std::error_code failed = writeLine(line)) {
+        return FileError("Falha ao gravar o arquivo", out.Path(), failed);
+      }
     }
     pending.erase(0, lineStart);
   }
-  if (!pending.empty()) writeLine(pending);
+  if (!pending.empty()) {
+    if (const std::error_code failed = writeLine(pending)) {
+      return FileError("Falha ao gravar o arquivo", out.Path(), failed);
+    }
+  }
   // The dump keeps its private mode.
   if (const std::error_code failed = out.Finish(files.Stat(dump).mode, std::nullopt, true)) {
-    throw FileError("Falha ao gravar o arquivo", out.Path(), failed);
+    return FileError("Falha ao gravar o arquivo", out.Path(), failed);
   }
   if (const std::error_code failed = out.Replace()) {
-    throw FileError("Falha ao renomear o arquivo", out.Path(), failed);
+    return FileError("Falha ao renomear o arquivo", out.Path(), failed);
   }
+  return {};
 }
 
-bool MoveInto(platform::FileSystem& files, const std::string& file, const std::string& folder) {
+std::error_code MoveInto(platform::FileSystem& files, const std::string& file,
+                         const std::string& folder) {
   const std::string target = folder + NameOf(file);
   const std::error_code error = files.Rename(file, target);
-  if (!error) return true;
-  if (error != std::errc::cross_device_link) return false;
-  if (platform::CopyFileAtomically(files, file, target)) return false;
+  if (error != std::errc::cross_device_link) return error;
+  if (const std::error_code copyError = platform::CopyFileAtomically(files, file, target)) {
+    return copyError;
+  }
   // The copy is what counts; a source that stays is removed by its owner's ScopedRemoval.
   static_cast<void>(files.Remove(file));
-  return true;
+  return {};
 }
 
 std::vector<std::string> FilesOf(platform::FileSystem& files, const std::string& folder) {

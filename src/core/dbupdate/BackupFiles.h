@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -23,24 +24,26 @@ std::string BackupRoot(const std::string& pathSistema, const std::string& pathBa
 // root + year, month, day, hour and minute of `now` in local time (YYYYMMDDhhmm) + "/".
 std::string BackupFolder(const std::string& root, std::chrono::system_clock::time_point now);
 
-// Creates the root with any missing parents, then the folder; true when the folder is there.
-bool CreateBackupFolder(platform::FileSystem& files, const std::string& root,
-                        const std::string& folder);
+// Creates the root with any missing parents, then the folder; empty when the folder is there.
+[[nodiscard]] std::error_code CreateBackupFolder(platform::FileSystem& files,
+                                                 const std::string& root,
+                                                 const std::string& folder);
 
 // Rewrites a dump line by line through Cripto (lines ended CR LF) into a temporary file beside
 // it, which then takes its place. Each byte of a line is taken as the Latin-1 character of the
 // same code, so Decripto of a written line, read back one byte per character, gives the line
-// exactly. A file that cannot be read, written or renamed raises std::runtime_error naming it;
-// the dump is then as it was.
-void ScrambleDump(platform::FileSystem& files, const std::string& dump);
+// exactly. Empty when done; otherwise why not, naming the file that could not be read, written
+// or renamed, and the dump is as it was.
+[[nodiscard]] std::string ScrambleDump(platform::FileSystem& files, const std::string& dump);
 
 // The bytes of a line as Latin-1 characters in UTF-8, the form Cripto takes.
 std::string BytesAsLatin1(std::string_view bytes);
 
 // Moves a file into a folder under the same name, replacing one there: a rename, or, when the
 // folder is on another file system, a copy that replaces the old file only once complete and
-// a removal. True when the file arrived; otherwise a file there before is as it was.
-bool MoveInto(platform::FileSystem& files, const std::string& file, const std::string& folder);
+// a removal. Empty when the file arrived; otherwise a file there before is as it was.
+[[nodiscard]] std::error_code MoveInto(platform::FileSystem& files, const std::string& file,
+                                       const std::string& folder);
 
 // Names of the regular files of a folder and of the links in it (subfolders left out).
 std::vector<std::string> FilesOf(platform::FileSystem& files, const std::string& folder);

@@ -12,18 +12,15 @@ bool IsUniqueLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-void RemoveBelow(platform::FileSystem& files, const std::string& folder, std::time_t now,
-                 int depth) {
+void RemoveBelow(platform::FileSystem& files, const std::string& folder, int depth) {
   std::error_code error;
   for (const platform::FolderEntry& entry : files.ListFolder(folder, error)) {
     const std::string path = folder + "/" + entry.name;
     if (entry.directory && depth < kLeftoverDepth) {
-      RemoveBelow(files, path, now, depth + 1);
+      RemoveBelow(files, path, depth + 1);
     } else if (entry.regular && IsLeftoverTempName(entry.name)) {
-      const platform::FileInfo info = files.Stat(path);
-      if (info.regular && now - info.modified >= kLeftoverAge) {
-        static_cast<void>(files.Remove(path));
-      }
+      // Listed as a file, but checked again: a link put in its place is left alone.
+      if (files.Stat(path).regular) static_cast<void>(files.Remove(path));
     }
   }
 }
@@ -40,12 +37,11 @@ bool IsLeftoverTempName(std::string_view name) {
                      IsUniqueLetter);
 }
 
-void RemoveLeftoverTempFiles(platform::FileSystem& files, const std::string& folder,
-                             std::time_t now) {
+void RemoveLeftoverTempFiles(platform::FileSystem& files, const std::string& folder) {
   std::string top = folder;
   while (top.size() > 1 && top.back() == '/')
     top.pop_back();
-  RemoveBelow(files, top, now, 0);
+  RemoveBelow(files, top, 0);
 }
 
 }  // namespace files

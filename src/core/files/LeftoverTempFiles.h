@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,17 +16,14 @@ bool IsLeftoverTempName(std::string_view name);
 // Removes the temporary files that a crash left beside their targets (downloads, unpacked
 // files, settings files) in folder and every folder below it, down to kLeftoverDepth levels:
 // packages unpack into the installation folder and into nfe/ and nfse/ at any depth their
-// entry names reach. Only regular files with such a name whose last change is at least
-// kLeftoverAge old are removed, so that another updater at work in the same folder keeps its
-// files. Links are never followed, neither to files nor to folders. What cannot be listed or
-// removed stays: the next start tries again.
-void RemoveLeftoverTempFiles(platform::FileSystem& files, const std::string& folder,
-                             std::time_t now);
+// entry names reach. Only for a caller that holds the installation's lock (app::InstanceLock):
+// no other updater is then at work in the folder, so every regular file with such a name is a
+// leftover, however recent. Links are never followed, neither to files nor to folders. What
+// cannot be listed or removed stays: the next start tries again.
+void RemoveLeftoverTempFiles(platform::FileSystem& files, const std::string& folder);
 
 // Entry names of a package are cut at 118 bytes, so an unpacked file lies at most 59 folders
 // below its destination, which is at most two below the installation folder (nfse/schemas).
 inline constexpr int kLeftoverDepth = 64;
-// Far longer than any file of a running update stays unfinished without being written to.
-inline constexpr std::time_t kLeftoverAge = 60 * 60;
 
 }  // namespace files
