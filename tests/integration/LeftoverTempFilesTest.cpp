@@ -10,6 +10,7 @@
 #include "app/InstanceLock.h"
 #include "files/LeftoverTempFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/TempFileBeside.h"
 
 namespace {
 
@@ -87,6 +88,21 @@ TEST_F(LeftoverTempFilesTest, FollowsNoLinkToAFileOrAFolder) {
   Clean();
   EXPECT_TRUE(fs::is_symlink(Path("elo.atualizador-abcdef")));
   EXPECT_TRUE(fs::exists(outside.Path() + "alvo.atualizador-abcdef"));
+}
+
+// A program that saves its settings without the installation's lock (a profile saved from a
+// window left open) may be writing its temporary file at that moment: it is not a leftover.
+TEST_F(LeftoverTempFilesTest, KeepsATemporaryFileStillBeingWritten) {
+  platform::FileSystem& files = platform::FileSystem::Default();
+  WriteFile(Path("Quorvel.ini"), "[Sistema]\r\n");
+  platform::TempFileBeside writing(files, Path("Quorvel.ini"));
+  ASSERT_TRUE(writing.Created()) << writing.CreateError().message();
+  ASSERT_FALSE(writing.Write("[Sistema]\r\n[Loja]\r\n"));
+  Clean();
+  ASSERT_TRUE(fs::exists(writing.Path()));
+  ASSERT_FALSE(writing.Finish(0644, std::nullopt, false));
+  ASSERT_FALSE(writing.Replace());
+  EXPECT_EQ(testsupport::ReadFile(Path("Quorvel.ini")), "[Sistema]\r\n[Loja]\r\n");
 }
 
 TEST_F(LeftoverTempFilesTest, StopsBelowTheDeepestFolderAPackageCanReach) {

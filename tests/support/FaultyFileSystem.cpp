@@ -135,6 +135,12 @@ std::error_code FaultyFileSystem::Remove(const std::string& path) {
   return real_.Remove(path);
 }
 
+std::error_code FaultyFileSystem::RemoveUnlessInUse(const std::string& path) {
+  if (IsReadOnly(FolderOf(path))) return Fail(std::errc::permission_denied);
+  if (IsInUse(path)) return Fail(std::errc::device_or_resource_busy);
+  return real_.RemoveUnlessInUse(path);
+}
+
 std::error_code FaultyFileSystem::SetMode(const std::string& path, unsigned mode) {
   if (IsReadOnly(path)) return Fail(std::errc::permission_denied);
   return real_.SetMode(path, mode);

@@ -51,6 +51,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   bool CanExecute(const std::string& path) override;
   std::error_code Rename(const std::string& from, const std::string& to) override;
   std::error_code Remove(const std::string& path) override;
+  std::error_code RemoveUnlessInUse(const std::string& path) override;
   std::error_code SetMode(const std::string& path, unsigned mode) override;
   std::error_code CreateFolder(const std::string& path, unsigned mode) override;
   std::error_code CreateFolders(const std::string& path) override;

@@ -19,8 +19,9 @@ void RemoveBelow(platform::FileSystem& files, const std::string& folder, int dep
     if (entry.directory && depth < kLeftoverDepth) {
       RemoveBelow(files, path, depth + 1);
     } else if (entry.regular && IsLeftoverTempName(entry.name)) {
-      // Listed as a file, but checked again: a link put in its place is left alone.
-      if (files.Stat(path).regular) static_cast<void>(files.Remove(path));
+      // Listed as a file, but checked again: a link put in its place is left alone. A file
+      // still being written (a settings save of a program that takes no lock) stays too.
+      if (files.Stat(path).regular) static_cast<void>(files.RemoveUnlessInUse(path));
     }
   }
 }

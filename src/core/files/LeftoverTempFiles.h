@@ -17,9 +17,9 @@ bool IsLeftoverTempName(std::string_view name);
 // files, settings files) in folder and every folder below it, down to kLeftoverDepth levels:
 // packages unpack into the installation folder and into nfe/ and nfse/ at any depth their
 // entry names reach. Only for a caller that holds the installation's lock (app::InstanceLock):
-// no other updater is then at work in the folder, so every regular file with such a name is a
-// leftover, however recent. Links are never followed, neither to files nor to folders. What
-// cannot be listed or removed stays: the next start tries again.
+// no other updater is then at work in the folder, so every regular file with such a name that
+// no program has open is a leftover, however recent. Links are never followed, neither to files
+// nor to folders. What cannot be listed or removed stays: the next start tries again.
 void RemoveLeftoverTempFiles(platform::FileSystem& files, const std::string& folder);
 
 // Entry names of a package are cut at 118 bytes, so an unpacked file lies at most 59 folders

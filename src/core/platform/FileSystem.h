@@ -103,6 +103,10 @@ class FileSystem {
   // Moves from over to; where both are in one folder the move is atomic.
   virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;
   virtual std::error_code Remove(const std::string& path) = 0;
+  // Removes a regular file unless a file of CreateUnique still has it open, in this process or
+  // another (a temporary file being written): then std::errc::device_or_resource_busy, and it
+  // stays. Links are not followed.
+  virtual std::error_code RemoveUnlessInUse(const std::string& path) = 0;
   virtual std::error_code SetMode(const std::string& path, unsigned mode) = 0;
   // One folder; an existing folder is no error.
   virtual std::error_code CreateFolder(const std::string& path, unsigned mode) = 0;

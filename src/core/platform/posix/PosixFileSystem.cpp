@@ -170,14 +170,15 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<WritableFile> CreateUnique(const std::string& prefix, std::string& path,
                                              std::error_code& error) override {
     std::vector<char> name = Template(prefix);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+    // Held while the file is open, so that RemoveUnlessInUse leaves it alone.
+    if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
       error = LastError();
       return nullptr;
     }
     error.clear();
     path = name.data();
-    return std::make_unique<PosixWritableFile>(fd);
+    return std::make_unique<PosixWritableFile>(fd.Release());
   }
 
   std::unique_ptr<WritableFile> OpenForAppend(const std::string& path, unsigned mode,
@@ -226,6 +227,25 @@ class PosixFileSystem final : public FileSystem {
       if (::rmdir(path.c_str()) == 0) return {};
     }
     return LastError();
+  }
+
+  std::error_code RemoveUnlessInUse(const std::string& path) override {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) return LastError();
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      return errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy)
+                                  : LastError();
+    }
+    // The name must still lead to the file that was found unused.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd.Get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0) return LastError();
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+      return std::make_error_code(std::errc::device_or_resource_busy);
+    }
+    if (::unlink(path.c_str()) != 0) return LastError();
+    return fd.Close();
   }
 
   std::error_code SetMode(const std::string& path, unsigned mode) override {

@@ -496,6 +496,21 @@ class WinFileSystem final : public FileSystem {
   }
 
   // A read-only file is not removed (EACCES), unlike POSIX: its attribute has to go first.
+  // Without sharing, the open fails while any other handle (the writer's) is open; the file
+  // goes when this handle closes.
+  std::error_code RemoveUnlessInUse(const std::string& path) override {
+    OwnedHandle handle(::CreateFileW(Widen(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE,
+                                     nullptr));
+    if (!handle.Valid()) {
+      return ::GetLastError() == ERROR_SHARING_VIOLATION
+                 ? std::make_error_code(std::errc::device_or_resource_busy)
+                 : LastError();
+    }
+    if (!::CloseHandle(handle.Release())) return LastError();
+    return {};
+  }
+
   std::error_code Remove(const std::string& path) override {
     const std::wstring wide = Widen(path);
     if (::DeleteFileW(wide.c_str())) return {};
