@@ -103,7 +103,7 @@ std::string Undated(const std::string& dump) {
 }
 
 // A profile "Loja" on the test server with both server and port keys of each database, and
-// PathBackup; the clock stands in the minute 2024-03-05 14:07.
+// PathBackup; the clock stands at 2024-03-05 14:07:59.
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,7 +117,7 @@ class BackupTest : public ::testing::Test {
   const std::string& Dados() const { return databases->Name(); }
   const std::string& Controle() const { return databases->SecondName(); }
   const std::string& Instalacao() const { return installation.Path(); }
-  std::string Pasta() const { return backupRoot.Path() + "202403051407/"; }
+  std::string Pasta() const { return backupRoot.Path() + "20240305140759/"; }
 
   void WriteProfile(const std::string& dados, const std::string& controle,
                     const std::string& pathBackup) {
@@ -192,7 +192,7 @@ TEST_P(BackupOutcomeTest, LinesProgressAndDumpsKept) {
   EXPECT_EQ(ui.lines, c.linhas);
   EXPECT_EQ(ui.percents, c.percentuais);
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(Dumps(raiz + "202403051407/"), c.dumpsGuardados);
+  EXPECT_EQ(Dumps(raiz + "20240305140759/"), c.dumpsGuardados);
   EXPECT_EQ(Dumps(Instalacao()), Strings{});
 }
 
@@ -274,7 +274,7 @@ TEST_F(BackupTest, TheInstallationFilesAreCopiedButNotItsFolders) {
   fs::create_directory(Instalacao() + "pasta.ini");
 
   ASSERT_TRUE(RunBackup());
-  const std::string pasta = raiz + "202403051407/";
+  const std::string pasta = raiz + "20240305140759/";
   EXPECT_EQ(Entries(pasta), (Strings{"D.DLL", "Quorvel.ini", "b.xml", "c.exe", "controle.sql",
                                      "libeay32.dll", "shop.sql", "ssleay32.dll"}));
   EXPECT_EQ(ReadFile(pasta + "D.DLL"), "D.DLL");
@@ -308,23 +308,32 @@ TEST_F(BackupTest, WithoutTheDumpToolOnlyAWarningIsShown) {
   EXPECT_EQ(Entries(backupRoot.Path()), Strings{});
 }
 
-TEST_F(BackupTest, ASecondBackupInTheSameMinuteReplacesTheFirstOnesFiles) {
+TEST_F(BackupTest, NoBackupReplacesTheFilesOfAnEarlierOne) {
   MariaDbServer::Execute(
       "CREATE TABLE notas (texto VARCHAR(20)); INSERT INTO notas VALUES "
       "('primeira')",
       Dados());
+  const std::string antes = ReadFile(Instalacao() + "Quorvel.ini");
   ASSERT_TRUE(RunBackup());
+  // The operator tries again at once, after the update changed the database.
   MariaDbServer::Execute("INSERT INTO notas VALUES ('segunda')", Dados());
-  WriteFile(Instalacao() + "Quorvel.ini", ReadFile(Instalacao() + "Quorvel.ini") + "[Nova]\r\n");
-  clock.SetLocal(2024, 3, 5, 14, 7, 0);
-
+  WriteFile(Instalacao() + "Quorvel.ini", antes + "[Nova]\r\n");
   ASSERT_TRUE(RunBackup());
-  EXPECT_EQ(Entries(backupRoot.Path()), Strings{"202403051407"});
-  EXPECT_NE(ReadFile(Pasta() + "shop.sql").find("'segunda'"), std::string::npos);
-  EXPECT_EQ(ReadFile(Pasta() + "Quorvel.ini"), ReadFile(Instalacao() + "Quorvel.ini"));
-  Strings duasVezes = kSucesso;
-  duasVezes.insert(duasVezes.end(), kSucesso.begin(), kSucesso.end());
-  EXPECT_EQ(ui.lines, duasVezes);
+  ASSERT_TRUE(RunBackup());
+  clock.SetLocal(2024, 3, 5, 14, 8, 0);
+  ASSERT_TRUE(RunBackup());
+
+  EXPECT_EQ(Entries(backupRoot.Path()),
+            (Strings{"20240305140759", "20240305140759-2", "20240305140759-3", "20240305140800"}));
+  EXPECT_EQ(ReadFile(Pasta() + "shop.sql").find("'segunda'"), std::string::npos);
+  EXPECT_NE(ReadFile(Pasta() + "shop.sql").find("'primeira'"), std::string::npos);
+  EXPECT_EQ(ReadFile(Pasta() + "Quorvel.ini"), antes);
+  EXPECT_NE(ReadFile(backupRoot.Path() + "20240305140759-2/shop.sql").find("'segunda'"),
+            std::string::npos);
+  Strings quatroVezes;
+  for (int i = 0; i < 4; ++i)
+    quatroVezes.insert(quatroVezes.end(), kSucesso.begin(), kSucesso.end());
+  EXPECT_EQ(ui.lines, quatroVezes);
 }
 
 TEST_F(BackupTest, ThePasswordReachesTheToolOnlyThroughAPrivateFile) {
@@ -379,7 +388,7 @@ TEST_F(BackupTest, TheDumpsReachABackupFolderOnAnotherFileSystem) {
   WriteProfile(Dados(), Controle(), outro->Path());
 
   ASSERT_TRUE(RunBackup());
-  const std::string pasta = outro->Path() + "202403051407/";
+  const std::string pasta = outro->Path() + "20240305140759/";
   EXPECT_EQ(Dumps(pasta), (Strings{"controle.sql", "shop.sql"}));
   EXPECT_NE(ReadFile(pasta + "shop.sql").find(kCompleted), std::string::npos);
   EXPECT_EQ(Dumps(Instalacao()), Strings{});

@@ -183,7 +183,7 @@ TEST_F(RestoreTest, RefusesBeforeTouchingAnything) {
     std::string line;
   } cases[] = {
       {"not a backup folder", "20240305140", nullptr, true,
-       "não é um backup do atualizador (o nome deve ser a data e a hora, AAAAMMDDhhmm)."},
+       "não é um backup do atualizador (o nome deve ser a data e a hora, AAAAMMDDhhmmss)."},
       {"data dump cut short", "202403051408",
        [](const std::string& pasta) {
          const std::string dump = ReadFile(pasta + "shop.sql");
@@ -272,6 +272,13 @@ TEST(BackupDate, ReadsTheFolderNameTheBackupGives) {
     const char* folder;
     const char* date;
   } cases[] = {
+      {"/b/20240305140759/", "05/03/2024 14:07:59"},
+      {"/b/20240305140759-2/", "05/03/2024 14:07:59"},
+      {"/b/20240305140759-12", "05/03/2024 14:07:59"},
+      {"/b/20240305140760/", ""},
+      {"/b/20240305140759-/", ""},
+      {"/b/20240305140759-x/", ""},
+      {"/b/202403051407-2/", "05/03/2024 14:07"},
       {"/b/202403051407/", "05/03/2024 14:07"},
       {"202412312359", "31/12/2024 23:59"},
       {"/b/202413051407/", ""},

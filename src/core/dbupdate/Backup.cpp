@@ -52,8 +52,8 @@ DumpSource Controle(config::Profiles& profiles, const std::string& conexao) {
           profiles.Usuario(conexao), profiles.Senha(conexao), profiles.ControleBancoDados(conexao)};
 }
 
-bool Backup(session::RunContext& context, const std::string& conexao,
-            const platform::Clock& clock) {
+bool Backup(session::RunContext& context, const std::string& conexao, const platform::Clock& clock,
+            std::string* pastaFeita) {
   platform::FileSystem& files = context.Files();
   const std::string ferramenta = FindDumpTool(files, context.PathSistema());
   if (ferramenta.empty()) {
@@ -65,9 +65,10 @@ bool Backup(session::RunContext& context, const std::string& conexao,
   config::Profiles& profiles = config->Conexao();
   const std::string& sistema = context.PathSistema();
   const std::string raiz = BackupRoot(sistema, config->Sistema().PathBackup());
-  const std::string pasta = BackupFolder(raiz, clock.Now());
+  const std::string pasta = CreateNewBackupFolder(files, raiz, clock.Now());
   // Without its folder no dump could be kept, so none is made.
-  const bool pastaCriada = CreateBackupFolder(files, raiz, pasta);
+  const bool pastaCriada = !pasta.empty();
+  if (pastaFeita) *pastaFeita = pasta;
 
   // The dumps are in the installation folder only until they reach the backup folder.
   const platform::ScopedRemoval dumpDados(files, sistema + kDumpDados);

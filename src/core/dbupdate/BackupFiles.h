@@ -20,12 +20,15 @@ inline constexpr std::array<const char*, 4> kCopiedExtensions = {".ini", ".xml",
 // (where the working directory lay when the program kept its files beside itself).
 std::string BackupRoot(const std::string& pathSistema, const std::string& pathBackup);
 
-// root + year, month, day, hour and minute of `now` in local time (YYYYMMDDhhmm) + "/".
+// root + year, month, day, hour, minute and second of `now` in local time (YYYYMMDDhhmmss) +
+// "/".
 std::string BackupFolder(const std::string& root, std::chrono::system_clock::time_point now);
 
-// Creates the root with any missing parents, then the folder; true when the folder is there.
-bool CreateBackupFolder(platform::FileSystem& files, const std::string& root,
-                        const std::string& folder);
+// Creates the root with any missing parents, then a folder in it that did not exist: named by
+// `now` (BackupFolder), or, when that one exists, by `now` and "-2", "-3"... So no backup ever
+// writes into another one's folder. The folder made, ending in "/"; empty when none could be.
+std::string CreateNewBackupFolder(platform::FileSystem& files, const std::string& root,
+                                  std::chrono::system_clock::time_point now);
 
 // Rewrites a dump line by line through Cripto (lines ended CR LF) into a temporary file beside
 // it, which then takes its place. Each byte of a line is taken as the Latin-1 character of the
