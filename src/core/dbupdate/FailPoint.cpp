@@ -17,7 +17,7 @@ FailPoint::FailPoint() {
 
 void FailPoint::Pass() {
   if (remaining_ == 0 || --remaining_ > 0) return;
-  // No destructor, no flush: the process ends as it would at a power cut.
+    // No destructor, no flush: the process ends as it would at a power cut.
 #ifdef SIGKILL
   std::raise(SIGKILL);
 #endif

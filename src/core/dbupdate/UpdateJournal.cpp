@@ -92,8 +92,8 @@ const JournalPhase* JournalState::Find(std::string_view versao, std::string_view
 
 std::string JournalState::UnfinishedPass() const {
   for (const JournalPhase& phase : phases) {
-    const bool passo = phase.fase == kFaseInicial || phase.fase == kFaseLista ||
-                       phase.fase == kFaseFinal;
+    const bool passo =
+        phase.fase == kFaseInicial || phase.fase == kFaseLista || phase.fase == kFaseFinal;
     const JournalPhase* final = Find(phase.versao, kFaseFinal);
     if (passo && !(final && final->concluida)) return phase.versao;
   }
@@ -114,8 +114,7 @@ std::string ScriptHash(std::string_view text) {
     hash *= 1099511628211ULL;
   }
   char out[48];
-  std::snprintf(out, sizeof out, "%016llx-%zx", static_cast<unsigned long long>(hash),
-                text.size());
+  std::snprintf(out, sizeof out, "%016llx-%zx", static_cast<unsigned long long>(hash), text.size());
   return out;
 }
 
@@ -137,9 +136,10 @@ std::string InterruptedLine(const JournalState& state) {
   const std::string where =
       at.concluida ? "concluída com " + std::to_string(at.total) + " comandos"
                    : "comando " + std::to_string(at.feitos) + " de " + std::to_string(at.total);
-  const std::string next = at.concluida    ? "continua na fase seguinte"
-                           : at.feitos == 0 ? "continua no primeiro comando"
-                                            : "continua após o comando " + std::to_string(at.feitos);
+  const std::string next = at.concluida ? "continua na fase seguinte"
+                           : at.feitos == 0
+                               ? "continua no primeiro comando"
+                               : "continua após o comando " + std::to_string(at.feitos);
   return "Atualização anterior interrompida: versão " + at.versao + ", " + NomeDaFase(at.fase) +
          ", " + where + ", em " + at.momento + " na estação " + at.estacao + "; " + next;
 }
@@ -235,10 +235,9 @@ void PhaseJournal::Record(std::size_t index, std::string_view statement,
 bool PhaseJournal::Finish(db::Connection& connection) {
   std::size_t count = 0;
   const std::string pending = TakePending(count);
-  const bool done = connection.Execute(pending + "UPDATE " + diario_ + " SET feitos = " +
-                                       std::to_string(phase_.feitos) +
-                                       ", concluida = 1, momento = NOW(6)" + Key() +
-                                       "; COMMIT; SET autocommit = 1");
+  const bool done = connection.Execute(
+      pending + "UPDATE " + diario_ + " SET feitos = " + std::to_string(phase_.feitos) +
+      ", concluida = 1, momento = NOW(6)" + Key() + "; COMMIT; SET autocommit = 1");
   if (done) failPoint_.Pass();
   return done;
 }
