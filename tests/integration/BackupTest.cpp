@@ -118,6 +118,8 @@ class BackupTest : public ::testing::Test {
   const std::string& Controle() const { return databases->SecondName(); }
   const std::string& Instalacao() const { return installation.Path(); }
   std::string Pasta() const { return backupRoot.Path() + "20240305140759/"; }
+  // The folder of a second backup in the same second.
+  std::string Nova() const { return backupRoot.Path() + "20240305140759-2/"; }
 
   void WriteProfile(const std::string& dados, const std::string& controle,
                     const std::string& pathBackup) {
@@ -411,8 +413,8 @@ TEST_F(BackupTest, AControlDumpThatCannotBeScrambledStopsTheRunWithNoDumpLeft) {
 }
 
 // A dump that does not reach the backup folder, or whose disk does not confirm it, is no
-// backup: success is never claimed, a failed move leaves the folder's older dumps as they were
-// and nothing stays in the installation folder.
+// backup: success is never claimed, an earlier backup of the same second keeps its dumps as
+// they were and nothing stays in the installation folder.
 TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
   const std::string anterior = "-- backup anterior\n";
   const struct {
@@ -421,11 +423,10 @@ TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
     // fail before the moves.
     bool apenasDados;
     std::function<void(testsupport::FaultyFileSystem&)> fault;
-    bool anterioresIntactos;
   } cases[] = {
-      {"rename fails", true, [](auto& f) { f.failRename = true; }, true},
-      {"backup folder read-only", false, [this](auto& f) { f.readOnly = {Pasta()}; }, true},
-      {"flush fails", true, [](auto& f) { f.failSync = true; }, false},
+      {"rename fails", true, [](auto& f) { f.failRename = true; }},
+      {"backup folder read-only", false, [this](auto& f) { f.readOnly = {Nova()}; }},
+      {"flush fails", true, [](auto& f) { f.failSync = true; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,6 +434,8 @@ TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
     files.readOnly.clear();
     files.refused = 0;
     ui.lines.clear();
+    // The backup of this second already made is the earlier one; this one goes beside it.
+    fs::remove_all(Nova());
     WriteProfile(Dados(), c.apenasDados ? MariaDbServer::UniqueName("ausente") : Controle(),
                  backupRoot.Path());
     fs::create_directories(Pasta());
@@ -443,10 +446,8 @@ TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
     EXPECT_FALSE(RunBackup());
     EXPECT_EQ(ui.lines, kFalha);
     EXPECT_GT(files.refused, 0);
-    if (c.anterioresIntactos) {
-      EXPECT_EQ(ReadFile(Pasta() + "shop.sql"), anterior);
-      EXPECT_EQ(ReadFile(Pasta() + "controle.sql"), anterior);
-    }
+    EXPECT_EQ(ReadFile(Pasta() + "shop.sql"), anterior);
+    EXPECT_EQ(ReadFile(Pasta() + "controle.sql"), anterior);
     EXPECT_EQ(Dumps(Pasta()), (Strings{"controle.sql", "shop.sql"}));
     EXPECT_EQ(Dumps(Instalacao()), Strings{});
   }

@@ -100,7 +100,7 @@ std::string BackupDate(std::string_view folder) {
   std::string date = std::string(name.substr(6, 2)) + "/" + std::string(name.substr(4, 2)) + "/" +
                      std::string(name.substr(0, 4)) + " " + std::string(name.substr(8, 2)) + ":" +
                      std::string(name.substr(10, 2));
-  if (name.size() == 14) date += ":" + std::string(name.substr(12, 2));
+  if (name.size() == 14) date.append(":").append(name.substr(12, 2));
   return date;
 }
 
