@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 #include "db/ScriptSplitter.h"
@@ -113,9 +112,13 @@ std::string ScriptHash(std::string_view text) {
     hash ^= static_cast<unsigned char>(ch);
     hash *= 1099511628211ULL;
   }
-  char out[48];
-  std::snprintf(out, sizeof out, "%016llx-%zx", static_cast<unsigned long long>(hash), text.size());
-  return out;
+  const auto hex = [](std::uint64_t value, int digits) {
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+      out[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
+    return out;
+  };
+  return hex(hash, 16) + "-" + hex(text.size(), 16);
 }
 
 std::string NomeDaFase(std::string_view fase) {
