@@ -13,6 +13,7 @@
 #include "config/Config.h"
 #include "dbupdate/BackupFiles.h"
 #include "dbupdate/Restore.h"
+#include "dbupdate/UpdateJournal.h"
 
 namespace gui {
 
@@ -68,10 +69,14 @@ void RestoreAction::Clicked() {
   const std::string conexao = Profile();
   if (conexao.empty()) return;
   session::RunContext& context = form_.Context();
-  const std::string root = dbupdate::BackupRoot(context.PathSistema(),
-                                                context.Session().Config()->Sistema().PathBackup());
+  // After an update left half-done, the backup of the databases as they were before it.
+  std::string start = dbupdate::PreUpdateBackup(context, conexao);
+  if (start.empty()) {
+    start = dbupdate::BackupRoot(context.PathSistema(),
+                                 context.Session().Config()->Sistema().PathBackup());
+  }
   const QString folder = QFileDialog::getExistingDirectory(
-      &form_, "Restaurar backup", QString::fromStdString(root), QFileDialog::ShowDirsOnly);
+      &form_, "Restaurar backup", QString::fromStdString(start), QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
   Start(folder.toStdString());
 }

@@ -14,10 +14,12 @@ namespace gui {
 class MainWindow;
 
 // "Restaurar backup...": a button at the left of the main window's bottom bar. It asks for a
-// backup folder (starting in the backup root) and restores it into the profile of the list on
-// a worker of its own; the core asks the question that names the databases and the backup's
-// date, and writes its lines to the message list. Meanwhile the window's run controls are
-// disabled, and closing the window stops the restore and waits for it. The window owns it.
+// backup folder (starting at the backup of the databases as they were before an update left
+// half-done, when the data database's journal names one, else in the backup root) and restores it
+// into the profile of the list on a worker of its own; the core asks the question that names the
+// databases and the backup's date, and writes its lines to the message list. Meanwhile the window's
+// run controls are disabled, and closing the window stops the restore and waits for it. The window
+// owns it.
 class RestoreAction final : public QObject {
   Q_OBJECT
 

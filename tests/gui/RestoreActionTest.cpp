@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <optional>
 
 #include "FakeClock.h"
@@ -14,6 +17,7 @@
 #include "RestoreAction.h"
 #include "TestInstallation.h"
 #include "dbupdate/Backup.h"
+#include "dbupdate/UpdateJournal.h"
 #include "session/Session.h"
 
 namespace {
@@ -24,7 +28,7 @@ using testsupport::MariaDbServer;
 using testsupport::ScopedDatabase;
 
 // The main window after its start-up, with a profile "Loja" on the test server and a backup of
-// its databases made in the minute 2024-03-05 14:07.
+// its databases made at 2024-03-05 14:07:00.
 class RestoreActionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,14 +77,14 @@ TEST_F(RestoreActionTest, RestoresTheChosenFolderAfterTheQuestion) {
   const bool programBox = form.cxcbAtualizaPrograma->isEnabled();
   BoxAnswerer boxes({QMessageBox::Yes});
   QSignalSpy finished(action, &gui::RestoreAction::Finished);
-  ASSERT_TRUE(action->Start(backupRoot.Path() + "202403051407"));
+  ASSERT_TRUE(action->Start(backupRoot.Path() + "20240305140700"));
   // Nothing may start another run meanwhile.
   EXPECT_FALSE(form.cxbAtualizar->isEnabled());
   EXPECT_FALSE(action->Button()->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
   EXPECT_TRUE(finished.at(0).at(0).toBool());
   ASSERT_EQ(boxes.texts.size(), 1);
-  EXPECT_TRUE(boxes.texts[0].startsWith("Restaurar o backup de 05/03/2024 14:07?"));
+  EXPECT_TRUE(boxes.texts[0].startsWith("Restaurar o backup de 05/03/2024 14:07:00?"));
   EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(databases->Name())));
   EXPECT_EQ(LastLine(), "Restauração concluída com sucesso");
   EXPECT_EQ(MariaDbServer::Query("SELECT id, nome FROM t", databases->Name()),
@@ -93,12 +97,48 @@ TEST_F(RestoreActionTest, RestoresTheChosenFolderAfterTheQuestion) {
 TEST_F(RestoreActionTest, AnsweredNoNothingChanges) {
   BoxAnswerer boxes({QMessageBox::No});
   QSignalSpy finished(action, &gui::RestoreAction::Finished);
-  ASSERT_TRUE(action->Start(backupRoot.Path() + "202403051407"));
+  ASSERT_TRUE(action->Start(backupRoot.Path() + "20240305140700"));
   ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
   EXPECT_FALSE(finished.at(0).at(0).toBool());
   EXPECT_EQ(LastLine(), "Restauração cancelada.");
   EXPECT_EQ(MariaDbServer::Query("SELECT COUNT(*) FROM t", databases->Name()),
             (MariaDbServer::Rows{{"2"}}));
+}
+
+TEST_F(RestoreActionTest, TheFolderAskedForStartsAtTheBackupMadeBeforeAnUpdateLeftHalfDone) {
+  const std::string before = backupRoot.Path() + "20240305140700";
+  testsupport::SeedInstallation(databases->Name(), "REG-1", "1.2.5.0");
+  dbupdate::DatabaseConnections connections(form.Context());
+  ASSERT_TRUE(dbupdate::LoadJournal(form.Context(), connections, "Loja", true));
+  const struct {
+    const char* what;
+    bool interrupted;
+    std::string start;
+  } cases[] = {
+      {"no update under way", false, backupRoot.Path()},
+      {"an update left half-done", true, before + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.interrupted) {
+      MariaDbServer::Execute(
+          "UPDATE tbl_versao SET atualizar = 1; INSERT INTO tbl_atualizacao_diario VALUES "
+          "('1.2.6.0', 'inicial', 'h', 1, 2, 0, 'CAIXA01', NOW(6), '" +
+              before + "/')",
+          databases->Name());
+    }
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+      }
+    });
+    poll.start(20);
+    action->Button()->click();
+    EXPECT_EQ(shown.toStdString() + "/", c.start);
+  }
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ std::string Undated(const std::string& dump) {
 }
 
 // A profile "Loja" on the test server with both server and port keys of each database, and
-// PathBackup; the clock stands in the minute 2024-03-05 14:07.
+// PathBackup; the clock stands at 2024-03-05 14:07:59.
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,7 +156,9 @@ class BackupTest : public ::testing::Test {
   const std::string& Dados() const { return databases->Name(); }
   const std::string& Controle() const { return databases->SecondName(); }
   const std::string& Instalacao() const { return installation.Path(); }
-  std::string Pasta() const { return backupRoot.Path() + "202403051407/"; }
+  std::string Pasta() const { return backupRoot.Path() + "20240305140759/"; }
+  // The folder of a second backup in the same second.
+  std::string Nova() const { return backupRoot.Path() + "20240305140759-2/"; }
 
   void WriteProfile(const std::string& dados, const std::string& controle,
                     const std::string& pathBackup) {
@@ -240,7 +242,7 @@ TEST_P(BackupOutcomeTest, LinesProgressAndDumpsKept) {
   ExpectReasons(shown.reasons, c.motivos);
   EXPECT_EQ(ui.percents, c.percentuais);
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(Dumps(raiz + "202403051407/"), c.dumpsGuardados);
+  EXPECT_EQ(Dumps(raiz + "20240305140759/"), c.dumpsGuardados);
   EXPECT_EQ(Dumps(Instalacao()), Strings{});
 }
 
@@ -348,7 +350,7 @@ TEST_F(BackupTest, TheInstallationFilesAreCopiedButNotItsFolders) {
   fs::create_directory(Instalacao() + "pasta.ini");
 
   ASSERT_TRUE(RunBackup());
-  const std::string pasta = raiz + "202403051407/";
+  const std::string pasta = raiz + "20240305140759/";
   EXPECT_EQ(Entries(pasta), (Strings{"D.DLL", "Quorvel.ini", "b.xml", "c.exe", "controle.sql",
                                      "libeay32.dll", "shop.sql", "ssleay32.dll"}));
   EXPECT_EQ(ReadFile(pasta + "D.DLL"), "D.DLL");
@@ -382,23 +384,32 @@ TEST_F(BackupTest, WithoutTheDumpToolOnlyAWarningIsShown) {
   EXPECT_EQ(Entries(backupRoot.Path()), Strings{});
 }
 
-TEST_F(BackupTest, ASecondBackupInTheSameMinuteReplacesTheFirstOnesFiles) {
+TEST_F(BackupTest, NoBackupReplacesTheFilesOfAnEarlierOne) {
   MariaDbServer::Execute(
       "CREATE TABLE notas (texto VARCHAR(20)); INSERT INTO notas VALUES "
       "('primeira')",
       Dados());
+  const std::string antes = ReadFile(Instalacao() + "Quorvel.ini");
   ASSERT_TRUE(RunBackup());
+  // The operator tries again at once, after the update changed the database.
   MariaDbServer::Execute("INSERT INTO notas VALUES ('segunda')", Dados());
-  WriteFile(Instalacao() + "Quorvel.ini", ReadFile(Instalacao() + "Quorvel.ini") + "[Nova]\r\n");
-  clock.SetLocal(2024, 3, 5, 14, 7, 0);
-
+  WriteFile(Instalacao() + "Quorvel.ini", antes + "[Nova]\r\n");
   ASSERT_TRUE(RunBackup());
-  EXPECT_EQ(Entries(backupRoot.Path()), Strings{"202403051407"});
-  EXPECT_NE(ReadFile(Pasta() + "shop.sql").find("'segunda'"), std::string::npos);
-  EXPECT_EQ(ReadFile(Pasta() + "Quorvel.ini"), ReadFile(Instalacao() + "Quorvel.ini"));
-  Strings duasVezes = kSucesso;
-  duasVezes.insert(duasVezes.end(), kSucesso.begin(), kSucesso.end());
-  EXPECT_EQ(ui.lines, duasVezes);
+  ASSERT_TRUE(RunBackup());
+  clock.SetLocal(2024, 3, 5, 14, 8, 0);
+  ASSERT_TRUE(RunBackup());
+
+  EXPECT_EQ(Entries(backupRoot.Path()),
+            (Strings{"20240305140759", "20240305140759-2", "20240305140759-3", "20240305140800"}));
+  EXPECT_EQ(ReadFile(Pasta() + "shop.sql").find("'segunda'"), std::string::npos);
+  EXPECT_NE(ReadFile(Pasta() + "shop.sql").find("'primeira'"), std::string::npos);
+  EXPECT_EQ(ReadFile(Pasta() + "Quorvel.ini"), antes);
+  EXPECT_NE(ReadFile(backupRoot.Path() + "20240305140759-2/shop.sql").find("'segunda'"),
+            std::string::npos);
+  Strings quatroVezes;
+  for (int i = 0; i < 4; ++i)
+    quatroVezes.insert(quatroVezes.end(), kSucesso.begin(), kSucesso.end());
+  EXPECT_EQ(ui.lines, quatroVezes);
 }
 
 TEST_F(BackupTest, ThePasswordReachesTheToolOnlyThroughAPrivateFile) {
@@ -453,7 +464,7 @@ TEST_F(BackupTest, TheDumpsReachABackupFolderOnAnotherFileSystem) {
   WriteProfile(Dados(), Controle(), outro->Path());
 
   ASSERT_TRUE(RunBackup());
-  const std::string pasta = outro->Path() + "202403051407/";
+  const std::string pasta = outro->Path() + "20240305140759/";
   EXPECT_EQ(Dumps(pasta), (Strings{"controle.sql", "shop.sql"}));
   EXPECT_NE(ReadFile(pasta + "shop.sql").find(kCompleted), std::string::npos);
   EXPECT_EQ(Dumps(Instalacao()), Strings{});
@@ -508,30 +519,26 @@ TEST_F(BackupTest, AControlDumpThatCannotBeScrambledIsNamedAndNoBackup) {
 }
 
 // A dump that does not reach the backup folder, or whose disk does not confirm it, is no
-// backup: success is never claimed, each dump is named with its reason, a failed move leaves
-// the folder's older dumps as they were and nothing stays in the installation folder.
+// backup: success is never claimed, each dump is named with its reason, an earlier backup of
+// the same second keeps its dumps as they were and nothing stays in the installation folder.
 TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
   const std::string anterior = "-- backup anterior\n";
-  const std::string naPasta = "não foi possível movê-lo para a pasta " + Pasta() + ": ";
+  const std::string naPasta = "não foi possível movê-lo para a pasta " + Nova() + ": ";
   const struct {
     const char* name;
     std::function<void(testsupport::FaultyFileSystem&)> fault;
     Strings motivos;
-    bool anterioresIntactos;
   } cases[] = {
       // The scrambled copy cannot take the control dump's place either.
       {"rename fails",
        [](auto& f) { f.failRename = true; },
-       {naPasta + "Input/output error", "Falha ao renomear o arquivo "},
-       true},
+       {naPasta + "Input/output error", "Falha ao renomear o arquivo "}},
       {"backup folder read-only",
-       [this](auto& f) { f.readOnly = {Pasta()}; },
-       {naPasta + "Permission denied", naPasta + "Permission denied"},
-       true},
+       [this](auto& f) { f.readOnly = {Nova()}; },
+       {naPasta + "Permission denied", naPasta + "Permission denied"}},
       {"flush fails",
        [](auto& f) { f.failSync = true; },
-       {"não foi possível gravá-lo no disco: Input/output error", "Falha ao gravar o arquivo "},
-       false},
+       {"não foi possível gravá-lo no disco: Input/output error", "Falha ao gravar o arquivo "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -539,6 +546,8 @@ TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
     files.readOnly.clear();
     files.refused = 0;
     ui.lines.clear();
+    // The backup of this second already made is the earlier one; this one goes beside it.
+    fs::remove_all(Nova());
     fs::create_directories(Pasta());
     WriteFile(Pasta() + "shop.sql", anterior);
     WriteFile(Pasta() + "controle.sql", anterior);
@@ -549,11 +558,8 @@ TEST_F(BackupTest, DumpsThatCannotReachTheBackupFolderAreNoBackup) {
     EXPECT_EQ(shown.lines, kFalha);
     ExpectReasons(shown.reasons, c.motivos);
     EXPECT_GT(files.refused, 0);
-    if (c.anterioresIntactos) {
-      EXPECT_EQ(ReadFile(Pasta() + "shop.sql"), anterior);
-      EXPECT_EQ(ReadFile(Pasta() + "controle.sql"), anterior);
-    }
-    EXPECT_EQ(Dumps(Pasta()), (Strings{"controle.sql", "shop.sql"}));
+    EXPECT_EQ(ReadFile(Pasta() + "shop.sql"), anterior);
+    EXPECT_EQ(ReadFile(Pasta() + "controle.sql"), anterior);
     EXPECT_EQ(Dumps(Instalacao()), Strings{});
   }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #include "MariaDbServer.h"
 #include "RunProgram.h"
@@ -200,6 +203,169 @@ TEST_F(CliDatabaseUpdateTest, AServerKilledMidPassLeavesAtualizarSetAndTheNextRu
   ASSERT_TRUE(check.Query("SELECT versao, atualizar FROM tbl_versao", state));
   EXPECT_EQ(state.Value(0, "versao"), "1.2.7.0");
   EXPECT_EQ(state.Value(0, "atualizar"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// Statements that must run exactly once: a balance moved, rows added to tables without a key,
+// INSERT ... SELECT, columns and a table added, and a definition table replaced by DELETE then
+// INSERT over two pages.
+struct KilledVersion {
+  const char* versao;
+  const char* next;
+  Strings inicial;
+  Strings lista;
+  Strings final;
+};
+
+const KilledVersion kKilledChain[] = {
+    {"1.2.6.0",
+     "1.2.6.5",
+     {"UPDATE conta SET saldo = saldo + 10^", "INSERT INTO movimento VALUES (10)^"},
+     {"ALTER TABLE conta ADD COLUMN limite INT NOT NULL DEFAULT 0^",
+      "INSERT INTO movimento SELECT saldo FROM conta^"},
+     {"UPDATE conta SET limite = limite + 5^", "UPDATE tbl_versao SET versao = '1.2.6.0'^"}},
+    {"1.2.6.5",
+     "1.2.7.0",
+     {"CREATE TABLE extra (n INT) ENGINE=InnoDB^", "INSERT INTO extra VALUES (1)^"},
+     {"UPDATE conta SET saldo = saldo * 2^", "INSERT INTO extra SELECT n + 1 FROM extra^"},
+     {"UPDATE tbl_versao SET versao = '1.2.6.5'^"}},
+    {"1.2.7.0",
+     "",
+     {"ALTER TABLE movimento ADD COLUMN obs VARCHAR(10)^", "UPDATE movimento SET obs = 'x'^"},
+     {"UPDATE conta SET saldo = saldo + 1^"},
+     {"UPDATE tbl_versao SET versao = '1.2.7.0'^"}},
+};
+const std::vector<Strings> kMenuPages = {
+    {"DELETE FROM menudef^", "INSERT INTO menudef VALUES ('a')^"},
+    {"INSERT INTO menudef VALUES ('b')^"}};
+
+// The initial and final scripts are one "comando" holding all their statements.
+std::string Script(const Strings& comandos) {
+  std::string script;
+  for (const std::string& comando : comandos)
+    script += comando;
+  return nlohmann::json{{"data", {{{"comando", script}}}}, {"morepages", false}}.dump();
+}
+
+std::string Comandos(const Strings& comandos, bool morePages) {
+  nlohmann::json reply;
+  reply["data"] = nlohmann::json::array();
+  for (const std::string& comando : comandos)
+    reply["data"].push_back({{"comando", comando}});
+  reply["morepages"] = morePages;
+  return reply.dump();
+}
+
+// The update of kKilledChain from 1.2.5.0, killed at one boundary after another.
+class KilledUpdateTest : public CliDatabaseUpdateTest {
+ protected:
+  void SetUp() override {
+    CliDatabaseUpdateTest::SetUp();
+    if (IsSkipped()) return;
+    installation.Reply("update/nextversao?versaoatual=1.2.5.0",
+                       FakeReply::Json(R"({"versao":"1.2.6.0"})"));
+    for (const KilledVersion& v : kKilledChain) {
+      const std::string versao = v.versao;
+      if (*v.next) {
+        installation.Reply("update/nextversao?versaoatual=" + versao,
+                           FakeReply::Json(nlohmann::json{{"versao", v.next}}.dump()));
+      }
+      installation.Reply("update/scriptinicial?versao=" + versao,
+                         FakeReply::Json(Script(v.inicial)));
+      installation.Reply("update/scriptlist?versao=" + versao,
+                         FakeReply::Json(Comandos(v.lista, false)));
+      installation.Reply("update/scriptfinal?versao=" + versao, FakeReply::Json(Script(v.final)));
+    }
+    chain.Definitions("REG-7", "1.2.7.0", "menudef", kMenuPages);
+  }
+  // The databases as before the update.
+  void Fresh() {
+    for (const std::string& name : {databases->Name(), databases->SecondName()}) {
+      MariaDbServer::Execute("DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name);
+    }
+    Seed([](const std::string& sql, const std::string& db) { MariaDbServer::Execute(sql, db); },
+         databases->Name());
+    MariaDbServer::Execute(
+        "CREATE TABLE conta (id INT PRIMARY KEY, saldo INT NOT NULL) ENGINE=InnoDB;"
+        "INSERT INTO conta VALUES (1, 100), (2, 50);"
+        "CREATE TABLE movimento (valor INT) ENGINE=InnoDB;"
+        "INSERT INTO movimento VALUES (1)",
+        databases->Name());
+    MariaDbServer::Execute(
+        "CREATE TABLE menudef (nome VARCHAR(40)) ENGINE=InnoDB; INSERT INTO menudef VALUES "
+        "('velho')",
+        databases->SecondName());
+  }
+  // Every table's definition and rows (sorted), the refused statements left out: a statement
+  // that commits by itself and was cut before its record is repeated and refused.
+  Strings State() {
+    Strings state;
+    for (const std::string& name : {databases->Name(), databases->SecondName()}) {
+      for (const auto& table : MariaDbServer::Query("SHOW TABLES", name)) {
+        if (table.at(0) == "tbl_atualizacao_recusa") continue;
+        state.push_back(MariaDbServer::Query("SHOW CREATE TABLE " + table.at(0), name).at(0).at(1));
+        Strings rows;
+        for (const auto& row : MariaDbServer::Query("SELECT * FROM " + table.at(0), name)) {
+          std::string line = table.at(0) + ":";
+          for (const std::string& value : row)
+            line += " " + value;
+          rows.push_back(line);
+        }
+        std::sort(rows.begin(), rows.end());
+        state.insert(state.end(), rows.begin(), rows.end());
+      }
+    }
+    return state;
+  }
+  // The server ends a killed run's connections, and with them its lock, once it notices.
+  void AwaitLockReleased() {
+    const std::string lock = "SELECT IS_USED_LOCK('atualizador." + databases->Name() + "')";
+    for (int i = 0; i < 400 && MariaDbServer::Query(lock).at(0).at(0) != "NULL"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+};
+
+TEST_F(KilledUpdateTest, AnUpdateKilledAtAnyBoundaryEndsAsAnUninterruptedOne) {
+  Fresh();
+  const auto whole = Cli({"-ib"});
+  ASSERT_EQ(whole.exitCode, 0) << whole.out;
+  const Strings expected = State();
+  // Each statement, each phase's end and each definition page is a boundary.
+  std::size_t boundaries = kMenuPages.size() + 1;
+  for (const Strings& page : kMenuPages)
+    boundaries += page.size();
+  for (const KilledVersion& v : kKilledChain)
+    boundaries += v.inicial.size() + v.lista.size() + v.final.size() + 3;
+
+  for (std::size_t at = 1; at <= boundaries + 1; ++at) {
+    SCOPED_TRACE("killed at boundary " + std::to_string(at));
+    Fresh();
+    const auto killed = [&] {
+      testsupport::ScopedEnv failPoint{"ATUALIZADOR_FAIL_POINT", std::to_string(at)};
+      return Cli({"-ib"});
+    }();
+    if (at > boundaries) {
+      // Past the last boundary the run is not killed.
+      EXPECT_EQ(killed.exitCode, 0) << killed.out;
+      break;
+    }
+    ASSERT_EQ(killed.exitCode, -1) << killed.out;
+    AwaitLockReleased();
+    const auto again = Cli({"-ib"});
+    ASSERT_EQ(again.exitCode, 0) << again.out;
+    const Strings lines = Lines(again.out);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("Atualização anterior interrompida", 0) == 0 ||
+             line.rfind("A atualização anterior do banco de dados", 0) == 0;
+    })) << again.out;
+    EXPECT_EQ(State(), expected);
+    EXPECT_EQ(MariaDbServer::Query("SELECT versao, atualizar FROM tbl_versao", databases->Name()),
+              (MariaDbServer::Rows{{"1.2.7.0", "0"}}));
+  }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include "MariaDbServer.h"
 #include "RunProgram.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TestInstallation.h"
 #include "VersionChain.h"
+#include "dbupdate/Readiness.h"
 
 namespace {
 
@@ -155,6 +157,42 @@ TEST_F(CliPlanTest, NothingToDoAndWhatTheSwitchesChange) {
             lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Definições da versão 1.2.5.0:"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Backup: não (-ib)"), lines.end());
+}
+
+TEST_F(CliPlanTest, AnInterruptedUpdateAndWhereItWouldGoOn) {
+  // Killed after the second statement of the 1.2.6.0 table script: the first one is recorded.
+  const auto killed = [&] {
+    const testsupport::ScopedEnv failPoint{"ATUALIZADOR_FAIL_POINT", "4"};
+    return testsupport::RunProgram({testsupport::CliPath(), "--dir", installation.Path(),
+                                    "--profile", "Loja", "--database", "--no-program", "--no-pdv",
+                                    "-ib"});
+  }();
+  ASSERT_EQ(killed.exitCode, -1) << killed.out;
+  const auto journal = [&] {
+    return MariaDbServer::Query(
+        "SELECT versao, fase, feitos, concluida FROM "
+        "tbl_atualizacao_diario ORDER BY momento",
+        databases->Name());
+  };
+  const MariaDbServer::Rows left = journal();
+  EXPECT_EQ(left, (MariaDbServer::Rows{{"1.2.6.0", "inicial", "1", "1"},
+                                       {"1.2.6.0", "lista", "1", "0"}}));
+
+  const auto r = Plan({"--database", "--no-program", "-ib"});
+  EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
+  const Strings lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 5u) << r.out;
+  EXPECT_EQ(lines[1], "Versão do banco de dados: 1.2.5.0");
+  EXPECT_EQ(lines[3], "Atualizar base de dados: marcada");
+  EXPECT_TRUE(
+      lines[4].starts_with("Atualização anterior interrompida: versão 1.2.6.0, "
+                           "atualização das tabelas, comando 1 de 2, em "))
+      << lines[4];
+  EXPECT_TRUE(lines[4].ends_with(" na estação " + dbupdate::GetNomeComputador() +
+                                 "; continua após o comando 1"))
+      << lines[4];
+  EXPECT_EQ(journal(), left);
+  EXPECT_EQ(Versao(), (MariaDbServer::Rows{{"1.2.5.0", "1"}}));
 }
 
 TEST_F(CliPlanTest, FailuresEndThePlanWithStatusOne) {

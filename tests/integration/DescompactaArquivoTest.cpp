@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +16,7 @@
 #include "TempDir.h"
 #include "ZipBuilder.h"
 #include "files/Descompacta.h"
+#include "files/LeftoverTempFiles.h"
 #include "session/RunContext.h"
 
 namespace {
@@ -185,6 +190,80 @@ TEST_F(DescompactaArquivoTest, ErrorOnTheWayKeepsThePackage) {
   EXPECT_EQ(ui.lines, NotInstalled({failure}));
   EXPECT_TRUE(std::filesystem::exists(package));
   EXPECT_EQ(ReadFile(destino), "um arquivo com o nome da pasta");
+}
+
+TEST_F(DescompactaArquivoTest, AnInstallKilledAtAnyFileOperationLeavesWholeFilesAndIsCompleted) {
+  const std::string destino = dir.Path() + "destino/";
+  const std::string grande(300 * 1024, 'g');
+  const auto fresh = [&] {
+    std::filesystem::remove_all(destino);
+    std::filesystem::create_directories(destino);
+    WriteFile(destino + "a.txt", "anterior a");
+    WriteFile(destino + "c.bin", "anterior c");
+    WriteFile(destino + "fica.txt", "fica");
+    testsupport::ZipBuilder zip;
+    zip.Add({.name = "a.txt", .data = "novo a"})
+        .Add({.name = "sub/b.txt", .data = "novo b"})
+        .Add({.name = "c.bin", .data = grande});
+    WriteFile(package, zip.Build());
+  };
+  // Each file as it was, or as the package has it, or (for a new one) absent: never cut.
+  const struct {
+    const char* name;
+    std::optional<std::string> antes;
+    std::string depois;
+  } files[] = {{"a.txt", "anterior a", "novo a"},
+               {"sub/b.txt", std::nullopt, "novo b"},
+               {"c.bin", "anterior c", grande},
+               {"fica.txt", "fica", "fica"}};
+  const Strings whole = {"a.txt", "c.bin", "fica.txt", "sub", "sub/b.txt"};
+
+  int killed = 0;
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE("killed at file operation " + std::to_string(at));
+    fresh();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      testsupport::FaultyFileSystem faulty;
+      faulty.endProcessAtOperation = at;
+      session::Session childSession{faulty};
+      session::RunContext childContext{childSession, ui, dir.Path()};
+      std::_Exit(files::DescompactaArquivo(childContext, package, destino) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 137) {
+      // Past the last operation: the install ran through.
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      break;
+    }
+    ++killed;
+    for (const auto& f : files) {
+      const std::string path = destino + f.name;
+      if (!std::filesystem::exists(path)) {
+        EXPECT_FALSE(f.antes) << f.name;
+      } else {
+        const std::string content = ReadFile(path);
+        EXPECT_TRUE(content == f.depois || (f.antes && content == *f.antes))
+            << f.name << " cut: " << content.size() << " bytes";
+      }
+    }
+    // The next run: its start removes what a crash left beside the targets (once old enough
+    // not to be another updater's), then it installs the package, unless the killed run got as
+    // far as removing it.
+    files::RemoveLeftoverTempFiles(platform::FileSystem::Default(), destino,
+                                   std::time(nullptr) + files::kLeftoverAge);
+    if (std::filesystem::exists(package)) {
+      EXPECT_TRUE(Run(destino));
+    }
+    for (const auto& f : files)
+      EXPECT_EQ(ReadFile(destino + f.name), f.depois) << f.name;
+    EXPECT_EQ(Tree(destino), whole);
+    EXPECT_FALSE(std::filesystem::exists(package));
+  }
+  EXPECT_GT(killed, 0);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ const char* kChanges =
     "DROP PROCEDURE zera; CREATE PROCEDURE zera() SELECT 1; DROP FUNCTION dobro; "
     "CREATE FUNCTION triplo(x INT) RETURNS INT RETURN x * 3";
 
-// A backup made by Backup of a profile "Loja" in the minute 2024-03-05 14:07, then changes.
+// A backup made by Backup of a profile "Loja" at 2024-03-05 14:07:00, then changes.
 class RestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,7 +129,7 @@ class RestoreTest : public ::testing::Test {
   const std::string& Dados() const { return databases->Name(); }
   const std::string& Controle() const { return databases->SecondName(); }
   const std::string& Instalacao() const { return installation.Path(); }
-  std::string Pasta() const { return backupRoot.Path() + "202403051407/"; }
+  std::string Pasta() const { return backupRoot.Path() + "20240305140700/"; }
 
   testsupport::TestInstallation installation;
   testsupport::TempDir backupRoot;
@@ -148,16 +148,16 @@ TEST_F(RestoreTest, BringsBackEveryRowRoutineAndFileAsAtTheBackup) {
   EXPECT_TRUE(dbupdate::Restore(context, "Loja", Pasta()));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text,
-            "Restaurar o backup de 05/03/2024 14:07?\r\nO conteúdo atual das "
+            "Restaurar o backup de 05/03/2024 14:07:00?\r\nO conteúdo atual das "
             "bases \"" +
                 Dados() + "\" (dados) e \"" + Controle() +
                 "\" (controle) da conexão \"Loja\" será substituído pelo do "
                 "backup.");
-  EXPECT_EQ(
-      ui.lines,
-      (Strings{"Restaurando o backup de 05/03/2024 14:07", "Restaurando a base de dados " + Dados(),
-               "Restaurando a base de controle " + Controle(),
-               "Restaurando os arquivos do programa", "Restauração concluída com sucesso"}));
+  EXPECT_EQ(ui.lines,
+            (Strings{"Restaurando o backup de 05/03/2024 14:07:00",
+                     "Restaurando a base de dados " + Dados(),
+                     "Restaurando a base de controle " + Controle(),
+                     "Restaurando os arquivos do programa", "Restauração concluída com sucesso"}));
   EXPECT_EQ(StateOf(Dados()), dadosAntes);
   EXPECT_EQ(StateOf(Controle()), controleAntes);
   EXPECT_EQ(ReadFile(Instalacao() + "biblioteca.dll"), "antes");
@@ -183,7 +183,7 @@ TEST_F(RestoreTest, RefusesBeforeTouchingAnything) {
     std::string line;
   } cases[] = {
       {"not a backup folder", "20240305140", nullptr, true,
-       "não é um backup do atualizador (o nome deve ser a data e a hora, AAAAMMDDhhmm)."},
+       "não é um backup do atualizador (o nome deve ser a data e a hora, AAAAMMDDhhmmss)."},
       {"data dump cut short", "202403051408",
        [](const std::string& pasta) {
          const std::string dump = ReadFile(pasta + "shop.sql");
@@ -253,7 +253,7 @@ TEST_F(RestoreTest, TheCommandLineRestoresWithYesAndAsksWithout) {
       testsupport::CliPath(), "--dir", Instalacao(), "--profile", "Loja", "--restore", Pasta()};
   const testsupport::ProgramOutput no = testsupport::RunProgram(command);
   EXPECT_EQ(no.exitCode, 1);
-  EXPECT_TRUE(no.err.starts_with("pergunta: Restaurar o backup de 05/03/2024 14:07? "));
+  EXPECT_TRUE(no.err.starts_with("pergunta: Restaurar o backup de 05/03/2024 14:07:00? "));
   EXPECT_TRUE(no.err.ends_with(" [s/N] n\n")) << no.err;
   EXPECT_EQ(testsupport::Lines(no.out), Strings{"Restauração cancelada."});
   EXPECT_EQ(StateOf(Dados()), dadosDepois);
@@ -272,6 +272,13 @@ TEST(BackupDate, ReadsTheFolderNameTheBackupGives) {
     const char* folder;
     const char* date;
   } cases[] = {
+      {"/b/20240305140759/", "05/03/2024 14:07:59"},
+      {"/b/20240305140759-2/", "05/03/2024 14:07:59"},
+      {"/b/20240305140759-12", "05/03/2024 14:07:59"},
+      {"/b/20240305140760/", ""},
+      {"/b/20240305140759-/", ""},
+      {"/b/20240305140759-x/", ""},
+      {"/b/202403051407-2/", "05/03/2024 14:07"},
       {"/b/202403051407/", "05/03/2024 14:07"},
       {"202412312359", "31/12/2024 23:59"},
       {"/b/202413051407/", ""},

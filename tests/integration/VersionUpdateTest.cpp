@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "MariaDbServer.h"
@@ -8,6 +9,7 @@
 #include "VersionChain.h"
 #include "api/UpdateServerClient.h"
 #include "config/Config.h"
+#include "dbupdate/Readiness.h"
 #include "dbupdate/VersionUpdate.h"
 
 namespace {
@@ -161,8 +163,13 @@ TEST_F(VersionUpdateTest, PersonalisationOnlySkipsThePasses) {
                     {{"INSERT INTO menudef VALUES ('a')^", "INSERT INTO menudef VALUES ('b')^"},
                      {"INSERT INTO menudef VALUES ('c')^"}});
   EXPECT_TRUE(Update());
+  // The flag says an update was cut; "-p" leaves its passes alone.
+  const Strings opening = {kOpening[0],
+                           "Atualização anterior do banco de dados interrompida (atualizar = 1), "
+                           "sem andamento registrado",
+                           kOpening[1], kOpening[2]};
   EXPECT_EQ(ui.lines,
-            Concat(Concat(Concat(kOpening, {"Atualizando somente a personalização do sistema"}),
+            Concat(Concat(Concat(opening, {"Atualizando somente a personalização do sistema"}),
                           Concat(kPersonalizacao, kTableLines)),
                    ClosingLines("1.2.5.0")));
   EXPECT_EQ(Version(), (MariaDbServer::Rows{{"1.2.5.0", "0"}}));
@@ -264,6 +271,158 @@ TEST_F(VersionUpdateTest, ALargeDefinitionPage) {
   EXPECT_TRUE(Update());
   EXPECT_EQ(MariaDbServer::Query("SELECT nome FROM menudef ORDER BY nome", Controle()),
             (MariaDbServer::Rows{{"mm"}, {"mmm"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The update of 1.2.7.0, stopped by the operator once its initial script is done, whose table
+// script the server changes or not before the next run.
+class InterruptedPassTest : public VersionUpdateTest {
+ protected:
+  void SetUp() override {
+    VersionUpdateTest::SetUp();
+    if (IsSkipped()) return;
+    chain.Step("1.2.5.0", "1.2.7.0");
+    // Not idempotent: run twice, it would fail and leave two rows.
+    installation.Reply(
+        "update/scriptinicial?versao=1.2.7.0",
+        FakeReply::Json(
+            R"({"data":[{"comando":"CREATE TABLE v_1_2_7_0 (n INT)^INSERT INTO v_1_2_7_0 VALUES (0)^"}],"morepages":false})"));
+    FakeReply list = FakeReply::Json(
+        R"({"data":[{"comando":"INSERT INTO v_1_2_7_0 VALUES (1)^"},{"comando":"INSERT INTO v_1_2_7_0 VALUES (2)^"}],"morepages":false})");
+    list.before = [this] { context.Stop().Request(); };
+    installation.Reply("update/scriptlist?versao=1.2.7.0", list);
+    EXPECT_FALSE(Update());
+    EXPECT_EQ(Version(), (MariaDbServer::Rows{{"1.2.5.0", "1"}}));
+    context.Stop().Reset();
+    ui.lines.clear();
+  }
+  MariaDbServer::Rows Rows() {
+    return MariaDbServer::Query("SELECT n FROM v_1_2_7_0 ORDER BY n", Dados());
+  }
+  bool HasLine(const std::string& line) {
+    return std::find(ui.lines.begin(), ui.lines.end(), line) != ui.lines.end();
+  }
+};
+
+TEST_F(InterruptedPassTest, TheNextRunSaysWhereItStoppedAndGoesOnFromThere) {
+  installation.Reply(
+      "update/scriptlist?versao=1.2.7.0",
+      FakeReply::Json(
+          R"({"data":[{"comando":"INSERT INTO v_1_2_7_0 VALUES (1)^"},{"comando":"INSERT INTO v_1_2_7_0 VALUES (2)^"}],"morepages":false})"));
+  EXPECT_TRUE(Update());
+  ASSERT_GE(ui.lines.size(), 2u);
+  const std::string& said = ui.lines.at(1);
+  EXPECT_TRUE(
+      said.starts_with("Atualização anterior interrompida: versão 1.2.7.0, atualização "
+                       "das tabelas, comando 0 de 2, em "))
+      << said;
+  EXPECT_TRUE(said.ends_with(" na estação " + dbupdate::GetNomeComputador() +
+                             "; continua no primeiro comando"))
+      << said;
+  // The initial script ran once: its table made once, its row there once.
+  EXPECT_EQ(Rows(), (MariaDbServer::Rows{{"0"}, {"1"}, {"2"}}));
+  EXPECT_EQ(Requests("update/scriptinicial"), 1u);
+  EXPECT_EQ(MariaDbServer::Query("SELECT COUNT(*) FROM tbl_atualizacao_recusa", Dados()),
+            (MariaDbServer::Rows{{"0"}}));
+  EXPECT_EQ(Version(), (MariaDbServer::Rows{{"1.2.7.0", "0"}}));
+  // A complete update leaves no journal behind.
+  EXPECT_EQ(MariaDbServer::Query("SELECT COUNT(*) FROM tbl_atualizacao_diario", Dados()),
+            (MariaDbServer::Rows{{"0"}}));
+}
+
+TEST_F(InterruptedPassTest, AScriptChangedOnTheServerStopsTheRunBeforeItChangesAnything) {
+  installation.Reply(
+      "update/scriptlist?versao=1.2.7.0",
+      FakeReply::Json(
+          R"({"data":[{"comando":"INSERT INTO v_1_2_7_0 VALUES (7)^"}],"morepages":false})"));
+  EXPECT_FALSE(Update());
+  EXPECT_TRUE(
+      HasLine("O script de atualização das tabelas da versão 1.2.7.0 mudou no servidor "
+              "desde a atualização interrompida; nada foi alterado. Entre em contato com "
+              "o suporte."))
+      << testing::PrintToString(ui.lines);
+  EXPECT_EQ(Rows(), (MariaDbServer::Rows{{"0"}}));
+  EXPECT_EQ(Version(), (MariaDbServer::Rows{{"1.2.5.0", "1"}}));
+}
+
+TEST_F(VersionUpdateTest, ADatabaseLeftAtTheNewestVersionWithAtualizarSetIsCompleted) {
+  const struct {
+    const char* what;
+    const char* next;
+  } cases[] = {
+      {"the server names no version after the newest", ""},
+      {"the server names the newest itself", "1.2.7.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.lines.clear();
+    MariaDbServer::Execute("UPDATE tbl_versao SET versao = '1.2.7.0', atualizar = 1", Dados());
+    MariaDbServer::Execute("DELETE FROM menudef", Controle());
+    chain.Step("1.2.7.0", c.next);
+    chain.Definitions("REG-9", "1.2.7.0", "menudef", {{"INSERT INTO menudef VALUES ('m')^"}});
+    EXPECT_TRUE(dbupdate::VersionUpdate(context, connections, api)
+                    .AtualizaBancoDadosApi("Loja", "REG-9", "1.2.7.0", "1.2.7.0"));
+    ASSERT_GE(ui.lines.size(), 2u);
+    EXPECT_EQ(ui.lines.at(1),
+              "Atualização anterior do banco de dados interrompida (atualizar = 1), sem "
+              "andamento registrado");
+    EXPECT_EQ(Requests("update/scriptinicial"), 0u);
+    EXPECT_EQ(MariaDbServer::Query("SELECT nome FROM menudef", Controle()),
+              (MariaDbServer::Rows{{"m"}}));
+    EXPECT_EQ(Version(), (MariaDbServer::Rows{{"1.2.7.0", "0"}}));
+  }
+}
+
+TEST_F(VersionUpdateTest, RefusedStatementsAreKeptWithTheServersError) {
+  chain.Step("1.2.5.0", "1.2.7.0");
+  installation.Reply(
+      "update/scriptinicial?versao=1.2.7.0",
+      FakeReply::Json(
+          R"({"data":[{"comando":"CREATE TABLE v_1_2_7_0 (n INT)^INSERT INTO nao_existe VALUES (1)^"}],"morepages":false})"));
+  EXPECT_TRUE(Update());
+  EXPECT_EQ(
+      MariaDbServer::Query("SELECT versao, fase, comando, CONVERT(texto USING utf8mb4), "
+                           "CONVERT(erro USING utf8mb4) LIKE '%nao_existe%' FROM "
+                           "tbl_atualizacao_recusa",
+                           Dados()),
+      (MariaDbServer::Rows{{"1.2.7.0", "inicial", "2", "INSERT INTO nao_existe VALUES (1)", "1"}}));
+  // Nothing is shown for them.
+  EXPECT_EQ(std::count_if(ui.lines.begin(), ui.lines.end(),
+                          [](const std::string& line) {
+                            return line.find("nao_existe") != std::string::npos;
+                          }),
+            0);
+}
+
+TEST_F(VersionUpdateTest, AFailedScriptRequestIsShownWhenTheVersionDoesNotMove) {
+  const struct {
+    const char* what;
+    FakeReply reply;
+    const char* reason;
+  } cases[] = {
+      {"a refusal", FakeReply::Json("{}", 403),
+       "Erro de conexão no servidor\r\nHTTP/1.1 403 Forbidden"},
+      {"a server error", FakeReply::Json("{}", 500),
+       "Erro de conexão no servidor\r\nHTTP/1.1 500 Internal Server Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.lines.clear();
+    MariaDbServer::Execute("UPDATE tbl_versao SET versao = '1.2.5.0', atualizar = 0", Dados());
+    chain.Next("1.2.5.0", "1.2.6.0");
+    installation.Reply("update/scriptinicial?versao=1.2.6.0", c.reply);
+    EXPECT_FALSE(Update());
+    ASSERT_GE(ui.lines.size(), 3u);
+    EXPECT_EQ(Strings(ui.lines.end() - 3, ui.lines.end()),
+              (Strings{"A versão do banco de dados continua 1.2.5.0 após a atualização para a "
+                       "versão 1.2.6.0.",
+                       c.reason,
+                       "Atualização do banco de dados interrompida. Entre em contato com o "
+                       "suporte."}));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "FaultyFileSystem.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace testsupport {
 namespace {
@@ -25,6 +26,7 @@ class FaultyWritableFile final : public platform::WritableFile {
   FaultyWritableFile(FaultyFileSystem& owner, std::unique_ptr<platform::WritableFile> real)
       : owner_(owner), real_(std::move(real)) {}
   std::error_code Append(std::string_view bytes) override {
+    owner_.Operation();
     if (!owner_.spaceLeft) return real_->Append(bytes);
     std::uint64_t& left = *owner_.spaceLeft;
     const std::size_t allowed =
@@ -34,14 +36,24 @@ class FaultyWritableFile final : public platform::WritableFile {
     if (allowed < bytes.size()) return owner_.Fail(std::errc::no_space_on_device);
     return {};
   }
-  std::error_code SetMode(unsigned mode) override { return real_->SetMode(mode); }
-  std::error_code SetTime(std::time_t time) override { return real_->SetTime(time); }
+  std::error_code SetMode(unsigned mode) override {
+    owner_.Operation();
+    return real_->SetMode(mode);
+  }
+  std::error_code SetTime(std::time_t time) override {
+    owner_.Operation();
+    return real_->SetTime(time);
+  }
   std::error_code Sync() override {
+    owner_.Operation();
     ++owner_.fileSyncs;
     if (owner_.failSync) return owner_.Fail(std::errc::io_error);
     return real_->Sync();
   }
-  std::error_code Close() override { return real_->Close(); }
+  std::error_code Close() override {
+    owner_.Operation();
+    return real_->Close();
+  }
 
  private:
   FaultyFileSystem& owner_;
@@ -55,6 +67,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+void FaultyFileSystem::Operation() {
+  if (++operations == endProcessAtOperation) std::_Exit(137);
+}
 
 std::error_code FaultyFileSystem::Fail(std::errc code) {
   ++refused;
@@ -82,6 +98,7 @@ std::unique_ptr<platform::ReadableFile> FaultyFileSystem::OpenForRead(const std:
 std::unique_ptr<platform::WritableFile> FaultyFileSystem::CreateUnique(const std::string& prefix,
                                                                        std::string& path,
                                                                        std::error_code& error) {
+  Operation();
   if (IsReadOnly(FolderOf(prefix)) || IsReadOnly(prefix)) {
     error = Fail(std::errc::permission_denied);
     return nullptr;
@@ -94,6 +111,7 @@ std::unique_ptr<platform::WritableFile> FaultyFileSystem::CreateUnique(const std
 std::unique_ptr<platform::WritableFile> FaultyFileSystem::OpenForAppend(const std::string& path,
                                                                         unsigned mode,
                                                                         std::error_code& error) {
+  Operation();
   if (IsReadOnly(path)) {
     error = Fail(std::errc::permission_denied);
     return nullptr;
@@ -104,6 +122,7 @@ std::unique_ptr<platform::WritableFile> FaultyFileSystem::OpenForAppend(const st
 }
 
 std::error_code FaultyFileSystem::CreateUniqueFolder(const std::string& prefix, std::string& path) {
+  Operation();
   if (IsReadOnly(FolderOf(prefix))) return Fail(std::errc::permission_denied);
   return real_.CreateUniqueFolder(prefix, path);
 }
@@ -123,6 +142,7 @@ bool FaultyFileSystem::CanExecute(const std::string& path) {
 }
 
 std::error_code FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  Operation();
   if (failRename) return Fail(std::errc::io_error);
   if (IsReadOnly(to) || IsReadOnly(FolderOf(to))) return Fail(std::errc::permission_denied);
   if (IsInUse(to)) return Fail(std::errc::device_or_resource_busy);
@@ -130,6 +150,7 @@ std::error_code FaultyFileSystem::Rename(const std::string& from, const std::str
 }
 
 std::error_code FaultyFileSystem::Remove(const std::string& path) {
+  Operation();
   if (IsReadOnly(FolderOf(path))) return Fail(std::errc::permission_denied);
   if (IsInUse(path)) return Fail(std::errc::device_or_resource_busy);
   return real_.Remove(path);
@@ -142,11 +163,13 @@ std::error_code FaultyFileSystem::RemoveUnlessInUse(const std::string& path) {
 }
 
 std::error_code FaultyFileSystem::SetMode(const std::string& path, unsigned mode) {
+  Operation();
   if (IsReadOnly(path)) return Fail(std::errc::permission_denied);
   return real_.SetMode(path, mode);
 }
 
 std::error_code FaultyFileSystem::CreateFolder(const std::string& path, unsigned mode) {
+  Operation();
   if (IsReadOnly(FolderOf(path)) && !real_.Stat(path).directory) {
     return Fail(std::errc::permission_denied);
   }
@@ -154,16 +177,19 @@ std::error_code FaultyFileSystem::CreateFolder(const std::string& path, unsigned
 }
 
 std::error_code FaultyFileSystem::CreateFolders(const std::string& path) {
+  Operation();
   if (IsReadOnly(path) && !real_.Stat(path).directory) return Fail(std::errc::permission_denied);
   return real_.CreateFolders(path);
 }
 
 std::error_code FaultyFileSystem::SyncFolder(const std::string& path) {
+  Operation();
   if (failSync) return Fail(std::errc::io_error);
   return real_.SyncFolder(path);
 }
 
 std::error_code FaultyFileSystem::SyncFileSystemOf(const std::string& path) {
+  Operation();
   if (failSync) return Fail(std::errc::io_error);
   return real_.SyncFileSystemOf(path);
 }

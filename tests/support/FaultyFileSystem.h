@@ -34,6 +34,15 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::optional<std::uint64_t> freeSpace;
   // ---- end of free-space additions ----
 
+  // For code run in a child process: the process ends at once (std::_Exit(137), no clean-up,
+  // as at a power cut or a kill) when the operation of this number, counted from 1, is about to
+  // begin. Counted are the operations that change something: making, writing, flushing,
+  // closing, renaming and removing files and folders, and changing their modes and times.
+  std::optional<int> endProcessAtOperation;
+  int operations = 0;
+  // Counts one operation that changes something, and ends the process when it is the chosen one.
+  void Operation();
+
   // What the faults refused, for tests that check a failure was really injected.
   int refused = 0;
   // Flushes of single files asked for.

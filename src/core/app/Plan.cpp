@@ -8,6 +8,7 @@
 #include "db/ScriptSplitter.h"
 #include "dbupdate/DatabaseConnections.h"
 #include "dbupdate/Readiness.h"
+#include "dbupdate/UpdateJournal.h"
 #include "dbupdate/VersionUpdate.h"
 #include "files/EssentialFiles.h"
 #include "platform/HostInfo.h"
@@ -46,7 +47,7 @@ bool NeedsFetching(platform::FileSystem& files, const std::string& path, std::ui
 }  // namespace
 
 bool UpdatePlan::Pending() const {
-  return !versions.empty() || !essentialFiles.empty();
+  return !versions.empty() || !interrupted.empty() || !essentialFiles.empty();
 }
 
 std::vector<std::string> UpdatePlan::Lines() const {
@@ -56,6 +57,11 @@ std::vector<std::string> UpdatePlan::Lines() const {
       "Versão disponível: " + versaoDisponivel,
       std::string("Atualizar base de dados: ") + (databaseTicked ? "marcada" : "não marcada"),
   };
+  if (!interrupted.empty()) lines.push_back(interrupted);
+  if (!interruptedBackup.empty()) {
+    lines.push_back("Backup das bases de dados antes da atualização interrompida: " +
+                    interruptedBackup);
+  }
   if (onlyDefinitions) lines.emplace_back("Apenas a personalização (-p): nenhuma versão");
   if (versions.empty() && !onlyDefinitions)
     lines.emplace_back("O banco de dados já está na versão disponível");
@@ -104,6 +110,11 @@ UpdatePlan Plan::Make(const std::string& conexao) {
   if (!dbupdate::LeVersaoBanco(context_, connections, conexao, registro, plan.versaoBanco))
     throw std::runtime_error("Não foi possível ler a versão do banco de dados");
   plan.definitionsVersion = plan.versaoBanco;
+  if (const auto journal = dbupdate::LoadJournal(context_, connections, conexao, false);
+      journal && journal->Interrupted()) {
+    plan.interrupted = dbupdate::InterruptedLine(*journal);
+    plan.interruptedBackup = journal->Backup();
+  }
   if (!plan.onlyDefinitions) Versions(plan);
   if (plan.databaseTicked) Definitions(plan, registro);
 

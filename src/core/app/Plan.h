@@ -37,6 +37,10 @@ struct UpdatePlan {
   std::string versaoDisponivel;
   bool databaseTicked = false;
   bool onlyDefinitions = false;  // "-p"
+  // Where an update that a run left half-done stopped and goes on; empty when none did.
+  std::string interrupted;
+  // The backup of the databases as they were before that update; empty when unknown.
+  std::string interruptedBackup;
   std::vector<VersionStep> versions;
   std::string definitionsVersion;
   std::vector<DefinitionStep> definitions;
@@ -46,8 +50,8 @@ struct UpdatePlan {
   std::string backupFolder;
   std::optional<std::uint64_t> dumpEstimate;
 
-  // An update is pending: the database is behind the newest version or essential files are
-  // missing.
+  // An update is pending: the database is behind the newest version, an update was left
+  // half-done or essential files are missing.
   bool Pending() const;
   // The plan as lines for the operator.
   std::vector<std::string> Lines() const;

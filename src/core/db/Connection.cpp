@@ -179,6 +179,7 @@ bool Connection::RunPrepared(std::string_view sql, const std::vector<Value>& par
     return false;
   }
   if (trace_) trace_(sql);
+  completed_ = 0;
   PreparedStatement statement(*handle_->api, handle_->mysql.get());
   ResultSet rows;
   if (!statement.Prepare(sql) || !statement.Execute(params) || !statement.Fetch(rows)) {
@@ -187,6 +188,7 @@ bool Connection::RunPrepared(std::string_view sql, const std::vector<Value>& par
   }
   if (result) *result = std::move(rows);
   if (affectedRows) *affectedRows = statement.AffectedRows();
+  completed_ = 1;
   return true;
 }
 
@@ -196,6 +198,7 @@ bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* aff
     return false;
   }
   if (trace_) trace_(sql);
+  completed_ = 0;
   const ClientApi& api = *handle_->api;
   MYSQL* h = handle_->mysql.get();
   if (api.mysql_real_query(h, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
@@ -229,6 +232,7 @@ bool Connection::Run(std::string_view sql, ResultSet* result, std::uint64_t* aff
       *affectedRows = api.mysql_affected_rows(h);
     }
     first = false;
+    ++completed_;
     next = api.mysql_next_result(h);
     if (next > 0) return Fail();
   } while (next == 0);

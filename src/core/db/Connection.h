@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -114,6 +115,9 @@ class Connection {
   // Whether the last failure was the loss of the connection, as opposed to a statement the
   // server refused.
   bool ConnectionLost() const;
+  // Of the last text run by Query or Execute, how many statements completed before the one
+  // that failed (all of them after a success).
+  std::size_t CompletedStatements() const { return completed_; }
 
  private:
   bool Run(std::string_view sql, ResultSet* result, std::uint64_t* affectedRows);
@@ -129,6 +133,7 @@ class Connection {
   std::function<void(std::string_view)> trace_;
   std::string lastError_;
   unsigned lastErrorCode_ = 0;
+  std::size_t completed_ = 0;
 };
 
 // From another thread: ends the statement that connection is running, with KILL QUERY from a

@@ -76,8 +76,8 @@ DumpSource Controle(config::Profiles& profiles, const std::string& conexao) {
           profiles.Usuario(conexao), profiles.Senha(conexao), profiles.ControleBancoDados(conexao)};
 }
 
-bool Backup(session::RunContext& context, const std::string& conexao,
-            const platform::Clock& clock) {
+bool Backup(session::RunContext& context, const std::string& conexao, const platform::Clock& clock,
+            std::string* pastaFeita) {
   platform::FileSystem& files = context.Files();
   const std::string ferramenta = FindDumpTool(files, context.PathSistema());
   if (ferramenta.empty()) {
@@ -89,11 +89,14 @@ bool Backup(session::RunContext& context, const std::string& conexao,
   config::Profiles& profiles = config->Conexao();
   const std::string& sistema = context.PathSistema();
   const std::string raiz = BackupRoot(sistema, config->Sistema().PathBackup());
-  const std::string pasta = BackupFolder(raiz, clock.Now());
+  const NewBackupFolder novaPasta = CreateNewBackupFolder(files, raiz, clock.Now());
+  const std::string& pasta = novaPasta.path;
   // Without its folder no dump could be kept, so none is made.
   std::string semPasta;
-  if (const std::error_code error = CreateBackupFolder(files, raiz, pasta)) {
-    semPasta = "não foi possível criar a pasta " + pasta + ": " + platform::Reason(error);
+  if (novaPasta.error) {
+    semPasta = "não foi possível criar a pasta " + pasta + ": " + platform::Reason(novaPasta.error);
+  } else if (pastaFeita) {
+    *pastaFeita = pasta;
   }
 
   // The dumps are in the installation folder only until they reach the backup folder.

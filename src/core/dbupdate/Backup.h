@@ -17,14 +17,15 @@ DumpSource Controle(config::Profiles& profiles, const std::string& conexao);
 
 // Before the database update: dumps the profile's data database ("shop.sql") and its control
 // database ("controle.sql", scrambled line by line with Cripto) and copies the installation
-// folder's *.ini, *.xml, *.exe and *.dll files into PathBackup + YYYYMMDDhhmm + "/" (the
-// minute of `clock`, local time; a second backup in the same minute replaces its files). True
-// only when both dumps are complete and in that folder, and the folder's disk holds them: the
-// update changes both databases. Otherwise the failure lines name each dump that is missing,
-// with why (the tool's own error among them, a scrambled copy that could not be written), and
-// no dump stays in the installation folder. Without the dump tool a warning box says so and
-// nothing else is done.
+// folder's *.ini, *.xml, *.exe and *.dll files into a new folder of PathBackup (see
+// CreateNewBackupFolder: no backup ever replaces another one's files). True only when both
+// dumps are complete and in that folder, and the folder's disk holds them: the update changes
+// both databases. Otherwise the failure lines name each dump that is missing, with why (the
+// tool's own error among them, a scrambled copy that could not be written), and no dump stays
+// in the installation folder. Without the dump tool a warning box says so and nothing else is
+// done. The folder made goes to pastaFeita, when given.
 bool Backup(session::RunContext& context, const std::string& conexao,
-            const platform::Clock& clock = platform::Clock::Default());
+            const platform::Clock& clock = platform::Clock::Default(),
+            std::string* pastaFeita = nullptr);
 
 }  // namespace dbupdate

@@ -36,16 +36,22 @@ std::string BackupFolder(const std::string& root, std::chrono::system_clock::tim
     throw std::runtime_error("Data e hora fora do alcance do sistema");
   }
   char stamp[32];
-  if (std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M", &local) == 0) {
+  if (std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local) == 0) {
     throw std::runtime_error("Data e hora fora do alcance do sistema");
   }
   return root + stamp + "/";
 }
 
-std::error_code CreateBackupFolder(platform::FileSystem& files, const std::string& root,
-                                   const std::string& folder) {
-  if (const std::error_code error = files.CreateFolders(root)) return error;
-  return files.CreateFolder(folder, 0777);
+NewBackupFolder CreateNewBackupFolder(platform::FileSystem& files, const std::string& root,
+                                      std::chrono::system_clock::time_point now) {
+  const std::string stamp = BackupFolder(root, now);
+  if (const std::error_code error = files.CreateFolders(root)) return {stamp, error};
+  std::string folder = stamp;
+  // The update lock keeps a second run of this installation out until the folder is made.
+  for (int suffix = 2; files.Stat(folder).exists; ++suffix) {
+    folder = stamp.substr(0, stamp.size() - 1) + "-" + std::to_string(suffix) + "/";
+  }
+  return {folder, files.CreateFolder(folder, 0777)};
 }
 
 std::string BytesAsLatin1(std::string_view bytes) {

@@ -21,13 +21,23 @@ inline constexpr std::array<const char*, 4> kCopiedExtensions = {".ini", ".xml",
 // (where the working directory lay when the program kept its files beside itself).
 std::string BackupRoot(const std::string& pathSistema, const std::string& pathBackup);
 
-// root + year, month, day, hour and minute of `now` in local time (YYYYMMDDhhmm) + "/".
+// root + year, month, day, hour, minute and second of `now` in local time (YYYYMMDDhhmmss) +
+// "/".
 std::string BackupFolder(const std::string& root, std::chrono::system_clock::time_point now);
 
-// Creates the root with any missing parents, then the folder; empty when the folder is there.
-[[nodiscard]] std::error_code CreateBackupFolder(platform::FileSystem& files,
-                                                 const std::string& root,
-                                                 const std::string& folder);
+// A backup folder made for one run, or why none could be made (path then names the folder
+// that was tried).
+struct NewBackupFolder {
+  std::string path;
+  std::error_code error;
+};
+
+// Creates the root with any missing parents, then a folder in it that did not exist: named by
+// `now` (BackupFolder), or, when that one exists, by `now` and "-2", "-3"... So no backup ever
+// writes into another one's folder. The path ends in "/".
+[[nodiscard]] NewBackupFolder CreateNewBackupFolder(platform::FileSystem& files,
+                                                    const std::string& root,
+                                                    std::chrono::system_clock::time_point now);
 
 // Rewrites a dump line by line through Cripto (lines ended CR LF) into a temporary file beside
 // it, which then takes its place. Each byte of a line is taken as the Latin-1 character of the

@@ -81,16 +81,27 @@ bool RestauraArquivos(session::RunContext& context, const std::string& pasta) {
 std::string BackupDate(std::string_view folder) {
   while (!folder.empty() && folder.back() == '/')
     folder.remove_suffix(1);
-  const std::string_view name = folder.substr(folder.find_last_of('/') + 1);
-  if (name.size() != 12 || !Digits(name)) return {};
+  std::string_view name = folder.substr(folder.find_last_of('/') + 1);
+  // A second backup within the same second has a suffix: "-2", "-3"...
+  if (const auto dash = name.find('-'); dash != std::string_view::npos) {
+    const std::string_view suffix = name.substr(dash + 1);
+    if (suffix.empty() || !Digits(suffix)) return {};
+    name = name.substr(0, dash);
+  }
+  if ((name.size() != 12 && name.size() != 14) || !Digits(name)) return {};
   const int month = Number(name.substr(4, 2));
   const int day = Number(name.substr(6, 2));
   const int hour = Number(name.substr(8, 2));
   const int minute = Number(name.substr(10, 2));
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return {};
-  return std::string(name.substr(6, 2)) + "/" + std::string(name.substr(4, 2)) + "/" +
-         std::string(name.substr(0, 4)) + " " + std::string(name.substr(8, 2)) + ":" +
-         std::string(name.substr(10, 2));
+  const int second = name.size() == 14 ? Number(name.substr(12, 2)) : 0;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
+    return {};
+  }
+  std::string date = std::string(name.substr(6, 2)) + "/" + std::string(name.substr(4, 2)) + "/" +
+                     std::string(name.substr(0, 4)) + " " + std::string(name.substr(8, 2)) + ":" +
+                     std::string(name.substr(10, 2));
+  if (name.size() == 14) date.append(":").append(name.substr(12, 2));
+  return date;
 }
 
 std::optional<std::string> UnscrambleDump(std::string_view scrambled) {
@@ -119,7 +130,7 @@ bool Restore(session::RunContext& context, const std::string& conexao, const std
   if (data.empty()) {
     return Recusa(context, "A pasta " + pasta +
                                " não é um backup do atualizador (o nome deve ser a data e a "
-                               "hora, AAAAMMDDhhmm).");
+                               "hora, AAAAMMDDhhmmss).");
   }
   config::Config* config = context.Session().Config();
   if (!config) throw std::logic_error("Restauração sem configuração carregada");

@@ -8,8 +8,9 @@
 
 namespace dbupdate {
 
-// The date and time in the name of a backup folder (YYYYMMDDhhmm, as Backup names it; a
-// trailing "/" allowed) as "dd/mm/aaaa hh:mm"; empty when the name is no such stamp.
+// The date and time in the name of a backup folder (YYYYMMDDhhmmss, as Backup names it, maybe
+// with a suffix "-N", or YYYYMMDDhhmm of older backups; a trailing "/" allowed) as
+// "dd/mm/aaaa hh:mm:ss" ("dd/mm/aaaa hh:mm"); empty when the name is no such stamp.
 std::string BackupDate(std::string_view folder);
 
 // The clear text of a control dump scrambled by Backup (lines of Cripto text ended CR LF),

@@ -4,6 +4,7 @@
 
 #include "api/JsonReply.h"
 #include "db/ScriptProcessor.h"
+#include "dbupdate/UpdateJournal.h"
 #include "log/Logs.h"
 #include "text/Base64.h"
 #include "text/Text.h"
@@ -50,52 +51,69 @@ void ScriptExecution::ProcessorBeforeExecute(std::size_t index, std::size_t coun
   context_.Ui().ProcessEvents();
 }
 
-bool ScriptExecution::Run(db::Connection& connection, const std::string& script, bool logTwice) {
+ScriptResult ScriptExecution::Run(db::Connection& connection, const std::string& script,
+                                  bool logTwice, PhaseJournal* journal) {
   db::ScriptProcessor processor(connection);
   processor.beforeExecute = [this](std::size_t index, std::size_t count) {
     ProcessorBeforeExecute(index, count);
   };
   session::StopSignal& stop = context_.Stop();
   processor.stopRequested = [&stop] { return stop.Requested(); };
+  processor.journal = journal;
   const session::StopSignal::Interruption interruption(
       stop, [&connection] { db::KillRunningStatement(connection); });
   try {
+    if (journal && !journal->Begin(connection, script)) {
+      throw db::ScriptError("Falha ao registrar o andamento da atualização: " +
+                            connection.LastError());
+    }
     processor.Run(script);
-    return true;
+    if (journal && !journal->Finish(connection)) {
+      throw db::ScriptError("Falha ao registrar o andamento da atualização: " +
+                            connection.LastError());
+    }
+    return {true, {}};
   } catch (const db::ScriptStopped& stopped) {
     context_.Status(stopped.what());
-    return false;
+    return {false, stopped.what()};
   } catch (const db::ScriptError& error) {
     // A statement cut by the stop may have taken its connection with it.
     if (stop.Requested()) {
       context_.Status(db::ScriptStopped().what());
-      return false;
+      return {false, db::ScriptStopped().what()};
     }
     context_.Status("Erro ao executar comandos no banco de dados");
     context_.Status("Verifique se caiu sua internet ou parou o servidor de banco de dados");
     context_.Status(error.what());
     if (logTwice) context_.Session().Log().RegistrarLogAtualizacao(error.what());
-    return false;
+    return {false, error.what()};
   }
 }
 
-bool ScriptExecution::ExecuteScript(const std::string& conexao, const std::string& script,
-                                    ServerType serverType, bool percentLocal) {
+ScriptResult ScriptExecution::ExecuteScript(const std::string& conexao, const std::string& script,
+                                            ServerType serverType, bool percentLocal,
+                                            PhaseJournal* journal) {
   context_.percentLocal = percentLocal;
-  if (!connections_.ConnectTo(conexao, serverType)) return false;
+  // The connection step has said why.
+  if (!connections_.ConnectTo(conexao, serverType)) return {};
   const ScopedDisconnect disconnect(connections_, serverType);
   db::Connection& connection = *connections_.Get(serverType);
   if (percentLocal) context_.SetPercentParcial(0);
   const std::string replaced = ReplaceDatabasePlaceholder(script, connection.Settings().database);
-  const bool done = !replaced.empty() && Run(connection, replaced, true);
+  // An empty script runs nothing and counts as not run; its journal still records it as done.
+  ScriptResult result;
+  if (!replaced.empty() || journal) result = Run(connection, replaced, true, journal);
+  if (replaced.empty()) result.ran = false;
   if (percentLocal) context_.SetPercentParcial(0);
-  return done;
+  return result;
 }
 
-bool ScriptExecution::ExecuteScriptJson(const std::string& conexao, const nlohmann::json& JsonArray,
-                                        ServerType serverType, bool base64) {
-  if (!JsonArray.is_array() || JsonArray.empty()) return false;
-  if (!connections_.ConnectTo(conexao, serverType)) return false;
+ScriptResult ScriptExecution::ExecuteScriptJson(const std::string& conexao,
+                                                const nlohmann::json& JsonArray,
+                                                ServerType serverType, bool base64,
+                                                PhaseJournal* journal) {
+  if (!JsonArray.is_array() || (JsonArray.empty() && !journal)) return {};
+  if (!connections_.ConnectTo(conexao, serverType)) return {};
   const ScopedDisconnect disconnect(connections_, serverType);
   std::string script;
   for (const nlohmann::json& item : JsonArray) {
@@ -103,7 +121,12 @@ bool ScriptExecution::ExecuteScriptJson(const std::string& conexao, const nlohma
     if (!script.empty()) script += '\n';
     script += base64 ? text::DecodeBase64(comando) : comando;
   }
-  return script.empty() || Run(*connections_.Get(serverType), script, false);
+  ScriptResult result{true, {}};
+  if (!script.empty() || journal)
+    result = Run(*connections_.Get(serverType), script, false, journal);
+  // An empty list counts as not run, as without a journal.
+  if (JsonArray.empty()) result.ran = false;
+  return result;
 }
 
 }  // namespace dbupdate

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <exception>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "api/JsonReply.h"
 #include "db/ScriptProcessor.h"
@@ -44,7 +47,7 @@ std::vector<std::string> DefinitionTableNames() {
   return names;
 }
 
-bool VersionUpdate::RunOnDados(const std::string& conexao, const std::string& script) {
+ScriptResult VersionUpdate::RunOnDados(const std::string& conexao, const std::string& script) {
   return scripts_.ExecuteScript(conexao, script, ServerType::Dados, false);
 }
 
@@ -53,6 +56,57 @@ bool VersionUpdate::FailedStep() {
   context_.Status("Refaça a atualização");
   if (!api_.LastMessage().empty()) context_.Status(api_.LastMessage());
   return false;
+}
+
+bool VersionUpdate::Done(const std::string& versao, const char* fase) const {
+  const JournalPhase* phase = journal_.Find(versao, fase);
+  return phase && phase->concluida;
+}
+
+std::optional<PhaseJournal> VersionUpdate::StartPhase(const std::string& conexao,
+                                                      const std::string& versao, const char* fase,
+                                                      const std::string& hash) {
+  JournalPhase row;
+  row.versao = versao;
+  row.fase = fase;
+  row.hash = hash;
+  row.backup = backup_;
+  if (const JournalPhase* found = journal_.Find(versao, fase)) {
+    // Going on after another script's statements would apply who knows what.
+    if (found->hash != hash) {
+      context_.Status("O script de " + NomeDaFase(fase) + " da versão " + versao +
+                      " mudou no servidor desde a atualização interrompida; nada foi alterado. "
+                      "Entre em contato com o suporte.");
+      return std::nullopt;
+    }
+    row.feitos = found->feitos;
+  }
+  const std::string dados =
+      ProfileSettings(context_.Session().Config(), conexao, ServerType::Dados).database;
+  return std::optional<PhaseJournal>(std::in_place, dados, std::move(row), failPoint_);
+}
+
+bool VersionUpdate::RunPassScript(const std::string& conexao, const std::string& versao,
+                                  const char* fase, std::string& motivo) {
+  if (Done(versao, fase)) return true;
+  const bool lista = std::string_view(fase) == kFaseLista;
+  const nlohmann::json comandos = lista ? api_.scriptList(versao) : nlohmann::json();
+  const std::string script = lista                                    ? std::string()
+                             : std::string_view(fase) == kFaseInicial ? api_.scriptInicial(versao)
+                                                                      : api_.scriptFinal(versao);
+  // A script the server did not hand out is not done: the next run asks for it again.
+  if (api_.LastCode() != 200) {
+    if (motivo.empty()) motivo = api_.LastMessage();
+    return !context_.Stop().Requested();
+  }
+  std::optional<PhaseJournal> phase =
+      StartPhase(conexao, versao, fase, ScriptHash(lista ? comandos.dump() : script));
+  if (!phase) return false;
+  const ScriptResult result =
+      lista ? scripts_.ExecuteScriptJson(conexao, comandos, ServerType::Dados, false, &*phase)
+            : scripts_.ExecuteScript(conexao, script, ServerType::Dados, true, &*phase);
+  if (!result && motivo.empty()) motivo = result.reason;
+  return !context_.Stop().Requested();
 }
 
 bool VersionUpdate::AtualizaBancoDadosApi(const std::string& conexao, const std::string& registro,
@@ -67,9 +121,10 @@ bool VersionUpdate::AtualizaBancoDadosApi(const std::string& conexao, const std:
     context_.Status("antes de continuar a atualização.");
     return false;
   }
+  std::string pasta;
   if (context_.switches.ignoreBackup) {
     context_.Status("IGNORANDO O BACKUP ANTES DE ATUALIZAR O BANCO DE DADOS");
-  } else if (!Backup(context_, conexao)) {
+  } else if (!Backup(context_, conexao, platform::Clock::Default(), &pasta)) {
     context_.Status("Erro ao efetuar backup.");
     context_.Status("Atualização do banco de dados encerrada.");
     context_.Status("Entre em contato com o suporte.");
@@ -80,6 +135,18 @@ bool VersionUpdate::AtualizaBancoDadosApi(const std::string& conexao, const std:
     context_.Status("Entre em contato com o suporte");
     return false;
   }
+  std::optional<JournalState> journal = LoadJournal(context_, connections_, conexao, true);
+  if (!journal) return false;
+  journal_ = std::move(*journal);
+  // An update that goes on keeps the backup made before it began.
+  backup_ = journal_.Backup();
+  if (journal_.Interrupted()) {
+    context_.Status(InterruptedLine(journal_));
+    if (!backup_.empty()) {
+      context_.Status("Backup das bases de dados antes da atualização interrompida: " + backup_);
+    }
+  }
+  if (backup_.empty()) backup_ = pasta;
   context_.Status("");
   context_.Status("Atualizando estrutura do banco de dados...");
 
@@ -96,7 +163,8 @@ bool VersionUpdate::AtualizaBancoDadosApi(const std::string& conexao, const std:
   context_.Status(".");
   context_.Status(".");
   context_.Status("Atualização da personalização da versão " + versao + " concluída");
-  const bool done = RunOnDados(conexao, "UPDATE tbl_versao SET atualizar = 0");
+  // The flag first: a journal left behind with the flag at 0 is dropped by the next run.
+  const bool done = static_cast<bool>(RunOnDados(conexao, EndOfUpdateScript()));
   context_.Status(".");
   context_.Status(".");
   return done;
@@ -104,12 +172,21 @@ bool VersionUpdate::AtualizaBancoDadosApi(const std::string& conexao, const std:
 
 bool VersionUpdate::RunPasses(const std::string& conexao, const std::string& versaoDisponivel,
                               std::string& registro, std::string& versao) {
-  std::string proxima = api_.nextVersao(versao);
+  // A pass an earlier run left half-done is completed first.
+  const std::string resumed = journal_.UnfinishedPass();
+  std::string proxima = resumed.empty() ? api_.nextVersao(versao) : resumed;
   bool goOn = true;
   if (context_.switches.personalizationOnly) {
     context_.Status("Atualizando somente a personalização do sistema");
     LeVersaoBanco(context_, connections_, conexao, registro, versao);
     goOn = false;
+  } else if (resumed.empty() && journal_.atualizar) {
+    // Interrupted after its last pass: what is left is the definitions and the flag.
+    try {
+      goOn = session::VersaoMenor(versao, versaoDisponivel);
+    } catch (const session::VersionConversionError&) {
+      goOn = true;
+    }
   }
   while (goOn) {
     try {
@@ -118,44 +195,47 @@ bool VersionUpdate::RunPasses(const std::string& conexao, const std::string& ver
       // The server named no usable next version: the update cannot tell where it stands.
       return FailedStep();
     }
-    RunOnDados(conexao, "UPDATE tbl_versao SET atualizar = 1");
+    static_cast<void>(RunOnDados(conexao, "UPDATE tbl_versao SET atualizar = 1"));
     if (proxima == "1.2.7.0") {
-      scripts_.ExecuteScript(conexao, kCharacterSetChange, ServerType::Controle, false);
-      scripts_.ExecuteScript(conexao, kCharacterSetChange, ServerType::Dados, false);
+      static_cast<void>(
+          scripts_.ExecuteScript(conexao, kCharacterSetChange, ServerType::Controle, false));
+      static_cast<void>(
+          scripts_.ExecuteScript(conexao, kCharacterSetChange, ServerType::Dados, false));
     }
     context_.Status(" ");
     context_.Status(" ");
     context_.Status("ATUALIZANDO ESTRUTURA DO BANCO DE DADOS PARA A VERSÃO " + proxima);
-    RunOnDados(conexao, "FLUSH TABLES WITH READ LOCK");
-    RunOnDados(conexao, "SET FOREIGN_KEY_CHECKS = 0");
+    static_cast<void>(RunOnDados(conexao, "FLUSH TABLES WITH READ LOCK"));
+    static_cast<void>(RunOnDados(conexao, "SET FOREIGN_KEY_CHECKS = 0"));
+    // Why a script of the pass did not run, for when the version does not move.
+    std::string motivo;
     try {
       context_.Status("EXECUTANDO COMANDOS INICIAIS... AGUARDE...");
       context_.SetPercentParcial(0);
-      scripts_.ExecuteScript(conexao, api_.scriptInicial(proxima), ServerType::Dados, true);
       // A stopped pass keeps atualizar = 1, so the next run completes it.
-      if (context_.Stop().Requested()) return false;
+      if (!RunPassScript(conexao, proxima, kFaseInicial, motivo)) return false;
       context_.Status("EXECUTANDO ATUALIZACAO TABELAS... AGUARDE...");
       context_.SetPercentParcial(0);
-      scripts_.ExecuteScriptJson(conexao, api_.scriptList(proxima), ServerType::Dados, false);
-      if (context_.Stop().Requested()) return false;
+      if (!RunPassScript(conexao, proxima, kFaseLista, motivo)) return false;
       context_.Status("EXECUTANDO COMANDOS FINAIS... AGUARDE...");
       context_.SetPercentParcial(0);
-      scripts_.ExecuteScript(conexao, api_.scriptFinal(proxima), ServerType::Dados, true);
-      if (context_.Stop().Requested()) return false;
+      if (!RunPassScript(conexao, proxima, kFaseFinal, motivo)) return false;
     } catch (const api::ReplyError&) {
       return FailedStep();
     }
-    RunOnDados(conexao, "UNLOCK TABLES");
-    RunOnDados(conexao, "SET FOREIGN_KEY_CHECKS = 1");
+    static_cast<void>(RunOnDados(conexao, "UNLOCK TABLES"));
+    static_cast<void>(RunOnDados(conexao, "SET FOREIGN_KEY_CHECKS = 1"));
     const std::string antes = versao;
     LeVersaoBanco(context_, connections_, conexao, registro, versao);
-    if (goOn && (versao.empty() || versao == antes)) {
+    // A pass completed by this run may have recorded its version in the run that was cut.
+    if (goOn && (versao.empty() || (versao == antes && versao != proxima))) {
       // Another pass would start from an unknown or the same version and repeat for ever.
       context_.Status(versao.empty() ? "Não foi possível ler a versão do banco de dados após a "
                                        "atualização para a versão " +
                                            proxima + "."
                                      : "A versão do banco de dados continua " + versao +
                                            " após a atualização para a versão " + proxima + ".");
+      if (!motivo.empty()) context_.Status(motivo);
       context_.Status(
           "Atualização do banco de dados interrompida. Entre em contato com o suporte.");
       return false;
@@ -180,6 +260,7 @@ bool VersionUpdate::RunDefinitions(const std::string& conexao, const std::string
         for (const nlohmann::json& row : rows)
           accumulated.push_back(row);
         ++page;
+        failPoint_.Pass();
       }
       // A table cut short by the stop is not run in part.
       if (context_.Stop().Requested()) {
@@ -187,8 +268,12 @@ bool VersionUpdate::RunDefinitions(const std::string& conexao, const std::string
         return false;
       }
       context_.Status("Atualizando " + std::to_string(accumulated.size()) + table.countSuffix);
-      if (!accumulated.empty()) {
-        goOn = scripts_.ExecuteScriptJson(conexao, accumulated, ServerType::Controle, false);
+      if (!accumulated.empty() && !Done(versao, table.name)) {
+        std::optional<PhaseJournal> phase =
+            StartPhase(conexao, versao, table.name, ScriptHash(accumulated.dump()));
+        if (!phase) return false;
+        goOn = static_cast<bool>(
+            scripts_.ExecuteScriptJson(conexao, accumulated, ServerType::Controle, false, &*phase));
       }
     } catch (const api::ReplyError&) {
       return FailedStep();
