@@ -12,12 +12,13 @@
 #include "FuzzCheck.h"
 #include "api/HttpSession.h"
 #include "api/HttpTransfer.h"
+#include "api/JsonReply.h"
+#include "text/Text.h"
 
 namespace {
 
 enum Option : std::uint8_t {
   kSink = 1,
-  kKeepErrorBody = 2,
   kPartialAsked = 4,
   kRefuseBegin = 8,
   kRefuseWrite = 16,
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   CheckingSink sink((options & kRefuseBegin) != 0, (options & kRefuseWrite) != 0);
   api::HttpTransfer transfer(session, (options & kSink) ? &sink : nullptr,
-                             (options & kKeepErrorBody) != 0, (options & kPartialAsked) != 0);
+                             (options & kPartialAsked) != 0);
 
   // The head always ends with a blank line before the body, as the transports deliver it.
   bool going = true;
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!going) {
     // Only the sink stops a transfer here, and its reason is the one reported.
     FUZZ_CHECK(sinkTakes);
-    const api::HttpReply reply = transfer.Broken(true, "conexão perdida", std::chrono::seconds(1));
+    const api::HttpReply reply =
+        transfer.Broken(api::Breakdown::Cut, "conexão perdida", std::chrono::seconds(1));
     FUZZ_CHECK(reply.failed && reply.failure == "recusado");
     return 0;
   }
@@ -121,10 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reply.statusLine.empty()) FUZZ_CHECK(reply.failed == !reply.failure.empty());
   if (sinkTakes) {
     FUZZ_CHECK(sink.data == body && reply.body.empty());
-  } else if (Success(reply.status) || (options & kKeepErrorBody)) {
+  } else if (Success(reply.status)) {
     FUZZ_CHECK(reply.body == body);
   } else {
     FUZZ_CHECK(reply.body.empty());
   }
+  // A failing reply's body reaches the operator only as a short reason.
+  FUZZ_CHECK(text::DecodeUtf8(reply.reason).size() <= api::kMaxReasonLength);
   return 0;
 }

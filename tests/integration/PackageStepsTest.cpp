@@ -108,7 +108,7 @@ TEST_F(PackageStepsTest, AFailedDownloadLeavesAnOlderPackageAlone) {
                                     installation.Path()));
     ASSERT_EQ(ui.lines.size(), c.retries + 1);
     for (std::size_t i = 0; i < c.retries; ++i)
-      EXPECT_EQ(ui.lines[i], "Retomando o download de Caixa.zip a partir de 0 bytes");
+      EXPECT_EQ(ui.lines[i], "Tentando novamente o download de Caixa.zip");
     if (c.line.empty()) {
       EXPECT_EQ(ui.lines.back().rfind("Erro de conexão no servidor\r\n", 0), 0u) << ui.lines.back();
     } else {

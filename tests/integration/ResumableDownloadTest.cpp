@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "RecordingUi.h"
 #include "ScopedEnv.h"
@@ -40,6 +44,10 @@ constexpr const char* kCaixa = "versao/1.2.7.0/Caixa.zip";
 
 std::string Resuming(const std::string& name, std::size_t from) {
   return "Retomando o download de " + name + " a partir de " + std::to_string(from) + " bytes";
+}
+
+std::string Retrying(const std::string& name) {
+  return "Tentando novamente o download de " + name;
 }
 
 std::string Unpacked(const std::string& name) {
@@ -121,6 +129,13 @@ class ResumableDownloadTest : public ::testing::Test {
           {request.Header("Range"), request.Header("If-Range"), request.status, request.bodyBytes});
     }
     return seen;
+  }
+  // The replies in turn: each request for remote gets the next one, the last one stays.
+  void ServeInTurn(const std::string& remote, std::vector<FakeReply> replies) {
+    for (std::size_t i = replies.size() - 1; i > 0; --i) {
+      replies[i - 1].before = [this, remote, next = replies[i]] { Serve(remote, next); };
+    }
+    Serve(remote, replies.front());
   }
   std::string Path(const std::string& name) const { return installation.Path() + name; }
   // The updater's own files beside their targets left in the installation folder.
@@ -231,8 +246,10 @@ TEST_F(ResumableDownloadTest, ACutPackageGoesOnOnlyWhereTheServerConfirmsTheSame
     const std::string range = c.ifRange.empty() ? "" : "bytes=" + std::to_string(cut) + "-";
     EXPECT_EQ(all[before + 1],
               (Seen{range, c.ifRange, c.status, c.status == 206 ? size - cut : size}));
+    // Going on from the cut only where the server sent the rest.
     EXPECT_EQ(ui.lines,
-              (Strings{Resuming("Caixa.zip", c.ifRange.empty() ? 0 : cut), Unpacked("Caixa.exe")}));
+              (Strings{c.status == 206 ? Resuming("Caixa.zip", cut) : Retrying("Caixa.zip"),
+                       Unpacked("Caixa.exe")}));
     EXPECT_EQ(ReadFile(Path("Caixa.exe")), Pattern(c.changes ? 5 : 0, 300000));
     EXPECT_EQ(Leftovers(), Strings{});
   }
@@ -258,7 +275,7 @@ TEST_F(ResumableDownloadTest, AKeptPartTheServerDoesNotContinueIsDroppedForAFres
   EXPECT_EQ(Downloads(),
             (std::vector<Seen>{
                 {"", "", 200, cut}, {range, "\"v1\"", 206, 100}, {"", "", 200, package.size()}}));
-  EXPECT_EQ(ui.lines, (Strings{Resuming("Caixa.zip", cut), Unpacked("Caixa.exe")}));
+  EXPECT_EQ(ui.lines, (Strings{Retrying("Caixa.zip"), Unpacked("Caixa.exe")}));
 
   // A run cut at the same place on every try keeps its part; the server's body then shrinks.
   ui.lines.clear();
@@ -277,7 +294,7 @@ TEST_F(ResumableDownloadTest, AKeptPartTheServerDoesNotContinueIsDroppedForAFres
   const std::vector<Seen> all = Downloads();
   EXPECT_EQ(std::vector<Seen>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
             (std::vector<Seen>{{range, "\"v1\"", 416, 0}, {"", "", 200, shorter.size()}}));
-  EXPECT_EQ(ui.lines, (Strings{Resuming("Caixa.zip", cut), Unpacked("Caixa.exe")}));
+  EXPECT_EQ(ui.lines, (Strings{Unpacked("Caixa.exe")}));
   EXPECT_EQ(ReadFile(Path("Caixa.exe")), Pattern(0, 1000));
   EXPECT_EQ(Leftovers(), Strings{});
 }
@@ -324,6 +341,163 @@ TEST_F(ResumableDownloadTest, TheOperatorsStopEndsTheWaitAndKeepsThePart) {
   download.Commit();
   EXPECT_EQ(Downloads().back(), (Seen{"bytes=40000-", "\"v1\"", 206, 60000}));
   EXPECT_TRUE(HoldsPattern(target, 100000));
+}
+
+// An unknown name, a refused connection or a refused certificate would fail again: no wait,
+// no further try, and only the failure is reported.
+TEST_F(ResumableDownloadTest, WhatCannotPassOnASecondTryFailsAtOnce) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testsupport::RefusedPort());
+  {
+    const testsupport::ScopedEnv web("ATUALIZADOR_WEB_URL", refused);
+    fs::remove(Path("Quorvel.ini"));
+    files::BaixaArquivosIniciais(context, {});
+    EXPECT_EQ(ui.lines, Strings{"Erro ao baixar o arquivo de configurações"});
+  }
+
+  testsupport::TestCertificates certificates;
+  testsupport::FakeUpdateServer tls(certificates.CertFile(), certificates.KeyFile());
+  const struct {
+    const char* what;
+    std::string base;
+  } cases[] = {
+      {"refused connection", refused + "/api/V1/"},
+      {"refused certificate", tls.ApiBase()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.lines.clear();
+    api::UpdateServerClient unreachable{session.Log(), [&c] { return c.base; }, {}};
+    EXPECT_FALSE(
+        files::BaixaPacote(context, unreachable, kCaixa, "Caixa.zip", installation.Path()));
+    EXPECT_EQ(unreachable.LastCode(), -1);
+    EXPECT_EQ(unreachable.LastMessage().rfind("Erro de conexão no servidor\r\n", 0), 0u);
+    EXPECT_EQ(ui.lines, Strings{unreachable.LastMessage()});
+  }
+  EXPECT_EQ(tls.Requests().size(), 0u);
+  EXPECT_EQ(Leftovers(), Strings{});
+}
+
+// A server busy or failing for now is asked again; one that refuses the file is not, and the
+// reason it gives follows its status line.
+TEST_F(ResumableDownloadTest, OnlyAReplyThatMayPassIsTriedAgain) {
+  const std::string package = Zip(Pattern(0, 50000));
+  const std::string failure = "Erro de conexão no servidor\r\n";
+  const struct {
+    int status;
+    const char* body;
+    bool retried;
+    std::string line;  // the one line of a refusal
+  } cases[] = {
+      {503, R"({"mensagem":"Em manutenção"})", true, ""},
+      {500, "{}", true, ""},
+      {502, "<html>Bad Gateway</html>", true, ""},
+      {504, "", true, ""},
+      {408, "", true, ""},
+      {429, "Devagar", true, ""},
+      {404, R"({"mensagem":"Pacote inexistente"})", false,
+       "Falha na conexão com o servidor\r\nPacote inexistente"},
+      {403, R"({"mensagem":"Registro bloqueado"})", false,
+       failure + "HTTP/1.1 403 Forbidden\r\nRegistro bloqueado"},
+      {410, "Pacote retirado\n", false, failure + "HTTP/1.1 410 Gone\r\nPacote retirado"},
+      {501, "{}", false, failure + "HTTP/1.1 501 Not Implemented"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    ui.lines.clear();
+    fs::remove(Path("Caixa.exe"));
+    const std::size_t before = Downloads().size();
+    ServeInTurn(kCaixa, {FakeReply::Json(c.body, c.status), Body(package, "\"v1\"")});
+
+    EXPECT_EQ(files::BaixaPacote(context, api, kCaixa, "Caixa.zip", installation.Path()),
+              c.retried);
+    const std::vector<Seen> all = Downloads();
+    std::vector<Seen> expected = {{"", "", c.status, std::strlen(c.body)}};
+    if (c.retried) expected.push_back({"", "", 200, package.size()});
+    EXPECT_EQ(std::vector<Seen>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              expected);
+    EXPECT_EQ(ui.lines, (c.retried ? Strings{Retrying("Caixa.zip"), Unpacked("Caixa.exe")}
+                                   : Strings{c.line}));
+  }
+
+  // A part cut off is kept through a busy reply, and the try after it goes on from the cut.
+  ui.lines.clear();
+  fs::remove(Path("Caixa.exe"));
+  const std::size_t cut = 20000;
+  FakeReply first = Body(package, "\"v1\"");
+  first.cuts = {cut};
+  const std::size_t before = Downloads().size();
+  ServeInTurn(kCaixa, {first, FakeReply::Json("{}", 503), Body(package, "\"v1\"")});
+  EXPECT_TRUE(files::BaixaPacote(context, api, kCaixa, "Caixa.zip", installation.Path()));
+  const std::string range = "bytes=" + std::to_string(cut) + "-";
+  const std::vector<Seen> all = Downloads();
+  EXPECT_EQ(std::vector<Seen>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+            (std::vector<Seen>{{"", "", 200, cut},
+                               {range, "\"v1\"", 503, 2},
+                               {range, "\"v1\"", 206, package.size() - cut}}));
+  EXPECT_EQ(ui.lines,
+            (Strings{Retrying("Caixa.zip"), Resuming("Caixa.zip", cut), Unpacked("Caixa.exe")}));
+  EXPECT_EQ(Leftovers(), Strings{});
+}
+
+// The server's Retry-After is waited instead of the back-off of 10 minutes set here: a wait of
+// none ends at once.
+TEST_F(ResumableDownloadTest, TheServersRetryAfterIsWaitedInsteadOfTheBackOff) {
+  const testsupport::ScopedEnv longWait{"ATUALIZADOR_RETRY_BASE_MS", "600000"};
+  const std::string package = Zip(Pattern(0, 50000));
+  const char* date = "Tue, 15 Dec 2099 10:00:00 GMT";
+  const std::vector<std::pair<std::string, std::string>> headers[] = {
+      {{"Retry-After", "0"}},
+      {{"Retry-After", date}, {"Date", date}},
+  };
+  for (const auto& retryAfter : headers) {
+    SCOPED_TRACE(retryAfter.front().second);
+    ui.lines.clear();
+    fs::remove(Path("Caixa.exe"));
+    FakeReply busy = FakeReply::Json("{}", 503);
+    busy.headers = retryAfter;
+    ServeInTurn(kCaixa, {busy, Body(package, "\"v1\"")});
+    auto work = std::async(std::launch::async, [&] {
+      return files::BaixaPacote(context, api, kCaixa, "Caixa.zip", installation.Path());
+    });
+    if (work.wait_for(60s) != std::future_status::ready) {
+      api.Cancel();
+      ADD_FAILURE() << "the back-off was waited, not the Retry-After";
+    }
+    EXPECT_TRUE(work.get());
+    api.ResetCancel();
+    EXPECT_EQ(ui.lines, (Strings{Retrying("Caixa.zip"), Unpacked("Caixa.exe")}));
+  }
+}
+
+TEST(RetryWait, BacksOffFourfoldOrTakesTheServersWordUpToAMinute) {
+  using std::chrono::milliseconds;
+  const auto after = [](std::optional<std::int64_t> seconds) {
+    api::HttpReply reply;
+    if (seconds) reply.retryAfter = std::chrono::seconds(*seconds);
+    return reply;
+  };
+  const struct {
+    int retry;
+    std::optional<std::int64_t> retryAfter;
+    milliseconds base;
+    milliseconds wait;
+  } cases[] = {
+      {0, std::nullopt, 1000ms, 1000ms},
+      {1, std::nullopt, 1000ms, 4000ms},
+      {2, std::nullopt, 1000ms, 16000ms},
+      {1, std::nullopt, 3ms, 12ms},
+      {0, 5, 1000ms, 5000ms},
+      {2, 5, 1000ms, 5000ms},
+      {0, 0, 1000ms, 0ms},
+      {0, 3600, 1000ms, 60000ms},
+      {0, std::numeric_limits<std::int64_t>::max(), 1000ms, 60000ms},
+      // The test setting shortens the server's word as it shortens the back-off.
+      {0, 30, 1ms, 30ms},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files::RetryWait(c.retry, after(c.retryAfter), c.base), c.wait)
+        << c.retry << " " << c.retryAfter.value_or(-1) << " " << c.base.count();
+  }
 }
 
 // The other downloads of the installation go on from a cut the same way.

@@ -2,10 +2,13 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "FakeUpdateServer.h"
 #include "ScopedEnv.h"
@@ -17,6 +20,7 @@ namespace {
 
 using testsupport::FakeReply;
 using testsupport::FakeUpdateServer;
+using Strings = std::vector<std::string>;
 
 constexpr const char* kBase = "/api/V1/";
 
@@ -62,7 +66,7 @@ TEST_F(ApiQuorvelTest, EveryOperationSendsItsPathAndQueryKeysInOrder) {
        "download?registro=7B1D5C2E-94A3-4F6B-8E21-C0D4A9F3B712&filename=schemas/nfe.zip&"},
       {[&] { api.Download("versao/1.2.7.0/a b+c%.zip", sink); },
        "download?registro=7B1D5C2E-94A3-4F6B-8E21-C0D4A9F3B712&filename=versao/1.2.7.0/"
-       "a%20b+c%25.zip&"},
+       "a%20b%2Bc%25.zip&"},
   };
   for (const auto& c : cases) {
     c.call();  // every path answers 404 here
@@ -115,11 +119,12 @@ TEST_F(ApiQuorvelTest, FailingStatusGivesTheStatusLine) {
   EXPECT_EQ(api.LastCode(), 404);
   EXPECT_EQ(api.LastMessage(), "Erro de conexão no servidor\r\nHTTP/1.1 404 Not Found");
 
-  // The body of a failing status is not read, "mensagem" or not.
+  // The reason in the body of a failing status follows the status line.
   Reply("update/ativo", FakeReply::Json(R"({"mensagem":"manutenção"})", 503));
   EXPECT_FALSE(api.UpdateActive());
   EXPECT_EQ(api.LastCode(), 503);
-  EXPECT_EQ(api.LastMessage(), "Erro de conexão no servidor\r\nHTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(api.LastMessage(),
+            "Erro de conexão no servidor\r\nHTTP/1.1 503 Service Unavailable\r\nmanutenção");
 
   // A success other than 200 gives the server's own message.
   Reply("update/ativo", FakeReply::Json(R"({"mensagem":"Aguarde"})", 202));
@@ -273,16 +278,146 @@ TEST_F(ApiQuorvelTest, DownloadKeepsTheBodyOrExplainsTheFailure) {
   EXPECT_EQ(api.LastMessage(), "Falha na conexão com o servidor");
   EXPECT_TRUE(missing.data.empty());
 
+  // A body far too large for a message is no reason at all.
   const std::string huge(10 * 1024 * 1024, 'm');
   Reply("download", FakeReply::Json(R"({"mensagem":")" + huge + R"("})", 500));
   api.Download("schemas/nfe.zip", missing);
   EXPECT_EQ(api.LastCode(), 500);
-  EXPECT_EQ(api.LastMessage(), huge);
+  EXPECT_EQ(api.LastMessage(), "Erro de conexão no servidor\r\nHTTP/1.1 500 Internal Server Error");
   EXPECT_TRUE(missing.data.empty());
 
   Reply("download", FakeReply::Json("no json", 403));
   api.Download("schemas/nfe.zip", missing);
-  EXPECT_EQ(api.LastMessage(), "Erro de conexão no servidor\r\nHTTP/1.1 403 Forbidden");
+  EXPECT_EQ(api.LastMessage(), "Erro de conexão no servidor\r\nHTTP/1.1 403 Forbidden\r\nno json");
+}
+
+// The reason a 4xx or 5xx reply gives reaches the operator after the lines the operation
+// always shows, and comes with the reply for whoever shows it otherwise.
+TEST_F(ApiQuorvelTest, AFailingReplysReasonFollowsTheStatusLine) {
+  const std::string failure = "Erro de conexão no servidor\r\n";
+  const std::string longText(300, 'x');
+  const struct {
+    const char* what;
+    const char* endpoint;
+    FakeReply reply;
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {"JSON mensagem", "update/maxversao",
+       FakeReply::Json(R"({"mensagem":"Registro não autorizado"})", 403), [&] { api.maxVersao(); },
+       failure + "HTTP/1.1 403 Forbidden\r\nRegistro não autorizado"},
+      {"short text", "update/nextversao", FakeReply::Json("Banco de versões fora do ar\n", 500),
+       [&] { api.nextVersao("1.2.7.0"); },
+       failure + "HTTP/1.1 500 Internal Server Error\r\nBanco de versões fora do ar"},
+      {"a long text is cut", "list", FakeReply::Json(longText, 502), [&] { api.List("64"); },
+       failure + "HTTP/1.1 502 Bad Gateway\r\n" + longText.substr(0, 197) + "..."},
+      {"an HTML page says nothing", "update/ativo",
+       FakeReply::Json("<html><body>Service Unavailable</body></html>", 503),
+       [&] { api.UpdateActive(); }, failure + "HTTP/1.1 503 Service Unavailable"},
+      {"after the empty list of TLS functions", "versaoatualizador",
+       FakeReply::Json(R"({"mensagem":"Em manutenção"})", 503), [&] { api.VersaoAtualizador(); },
+       failure + "HTTP/1.1 503 Service Unavailable\r\nEm manutenção"},
+      {"a missing file", "download", FakeReply::Json(R"({"mensagem":"Arquivo inexistente"})", 404),
+       [&] {
+         api::MemorySink sink;
+         EXPECT_EQ(api.Download("schemas/nfe.zip", sink).reason, "Arquivo inexistente");
+       },
+       "Falha na conexão com o servidor\r\nArquivo inexistente"},
+      {"a refused file", "download", FakeReply::Json("Registro bloqueado", 403),
+       [&] {
+         api::MemorySink sink;
+         EXPECT_EQ(api.Download("schemas/nfe.zip", sink).reason, "Registro bloqueado");
+         EXPECT_TRUE(sink.data.empty());
+       },
+       failure + "HTTP/1.1 403 Forbidden\r\nRegistro bloqueado"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reply(c.endpoint, c.reply);
+    c.call();
+    EXPECT_EQ(api.LastMessage(), c.message);
+  }
+}
+
+// A file name is one value: "&", "=" and "+" in it reach the server as part of it.
+TEST_F(ApiQuorvelTest, AFileNameReachesTheServerIntact) {
+  for (const char* file : {"versao/1.2.7.0/a&b.zip", "schemas/x=1.zip", "libs/C++ 2019.dll",
+                           "a&registro=0&filename=b.zip", "50%+.zip"}) {
+    SCOPED_TRACE(file);
+    api::MemorySink sink;
+    api.Download(file, sink);
+    const testsupport::RecordedRequest request = server.Requests().back();
+    EXPECT_EQ(request.Param("filename"), Strings{file});
+    EXPECT_EQ(request.Param("registro"), Strings{"7B1D5C2E-94A3-4F6B-8E21-C0D4A9F3B712"});
+    EXPECT_EQ(api.DownloadSize(file), std::nullopt);
+    EXPECT_EQ(server.Requests().back().Param("filename"), Strings{file});
+  }
+}
+
+// Another try is worth it only where it may get what this one did not.
+TEST_F(ApiQuorvelTest, OnlyWhatMayPassIsWorthAnotherTry) {
+  for (const int status : {408, 429, 500, 502, 503, 504, 400, 401, 403, 404, 410, 501, 505}) {
+    Reply("download", FakeReply::Json("{}", status));
+    api::MemorySink sink;
+    const api::HttpReply reply = api.Download("schemas/nfe.zip", sink);
+    ASSERT_EQ(reply.status, status);
+    const bool passing =
+        status == 408 || status == 429 || (status >= 500 && status != 501 && status != 505);
+    EXPECT_EQ(api::MayPassOnRetry(reply), passing) << status;
+  }
+
+  FakeReply cut;
+  cut.body = std::string(100000, 'z');
+  cut.mode = FakeReply::Mode::CutShort;
+  cut.cutAt = 5000;
+  Reply("download", cut);
+  api::MemorySink sink;
+  const api::HttpReply broken = api.Download("schemas/nfe.zip", sink);
+  EXPECT_EQ(broken.breakdown, api::Breakdown::Cut);
+  EXPECT_TRUE(api::MayPassOnRetry(broken));
+
+  const int port = testsupport::RefusedPort();
+  api::UpdateServerClient closed(
+      log, [port] { return "http://127.0.0.1:" + std::to_string(port) + "/api/V1/"; }, {});
+  const api::HttpReply refused = closed.Download("schemas/nfe.zip", sink);
+  EXPECT_EQ(refused.breakdown, api::Breakdown::NoConnection);
+  EXPECT_FALSE(api::MayPassOnRetry(refused));
+  EXPECT_EQ(closed.LastCode(), -1);
+}
+
+TEST_F(ApiQuorvelTest, RetryAfterIsReadInSecondsOrAsADate) {
+  const char* date = "Tue, 15 Dec 2099 10:00:00 GMT";
+  const struct {
+    const char* value;
+    const char* date;  // the reply's Date, none when empty
+    std::optional<std::chrono::seconds> wait;
+  } cases[] = {
+      {"120", "", std::chrono::seconds(120)},
+      {"0", "", std::chrono::seconds(0)},
+      {"Tue, 15 Dec 2099 10:01:30 GMT", date, std::chrono::seconds(90)},
+      {"Wed, 16 Dec 2099 00:00:00 GMT", date, std::chrono::seconds(14 * 3600)},
+      {date, date, std::chrono::seconds(0)},
+      // A date before the reply's, or before now when the reply has no date: no wait.
+      {"Tue, 15 Dec 2099 09:00:00 GMT", date, std::chrono::seconds(0)},
+      {"Mon, 01 Jan 2024 00:00:00 GMT", "", std::chrono::seconds(0)},
+      {"soon", "", std::nullopt},
+      {"-5", "", std::nullopt},
+      {"1.5", "", std::nullopt},
+      {"99999999999999999999", "", std::nullopt},
+      {"Tue, 31 Feb 2099 10:00:00 GMT", date, std::nullopt},
+      {"Tuesday, 15-Dec-99 10:00:00 GMT", date, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeReply busy = FakeReply::Json("{}", 503);
+    busy.headers = {{"Retry-After", c.value}};
+    if (*c.date) busy.headers.emplace_back("Date", c.date);
+    Reply("download", busy);
+    api::MemorySink sink;
+    EXPECT_EQ(api.Download("schemas/nfe.zip", sink).retryAfter, c.wait) << c.value;
+  }
+  Reply("download", FakeReply::Json("{}", 503));
+  api::MemorySink sink;
+  EXPECT_EQ(api.Download("schemas/nfe.zip", sink).retryAfter, std::nullopt);
 }
 
 TEST_F(ApiQuorvelTest, ProgressEventsFollowTheBodyOfEachReply) {
@@ -350,6 +485,12 @@ TEST_F(StallingApiTest, AStalledTransferFailsInsteadOfHanging) {
   EXPECT_EQ(api.LastCode(), -1);
   EXPECT_EQ(api.LastMessage(),
             "Erro de conexão no servidor\r\nNenhum dado recebido do servidor em 1 segundos");
+
+  Reply("download", stall);
+  api::MemorySink sink;
+  const api::HttpReply reply = api.Download("schemas/nfe.zip", sink);
+  EXPECT_EQ(reply.breakdown, api::Breakdown::TimedOut);
+  EXPECT_TRUE(api::MayPassOnRetry(reply));
 }
 
 std::string Gunzipped(const std::string& path) {
@@ -393,6 +534,9 @@ TEST(ApiQuorvelTls, ServerCertificateIsVerified) {
   EXPECT_EQ(untrusting.LastCode(), -1);
   EXPECT_NE(untrusting.LastMessage().find("certificate"), std::string::npos)
       << untrusting.LastMessage();
+  // A refused certificate is refused again on the next try.
+  api::MemorySink sink;
+  EXPECT_FALSE(api::MayPassOnRetry(untrusting.Download("schemas/nfe.zip", sink)));
 
   api::HttpSettings trusting;
   trusting.extraCaFile = certificates.CaFile();

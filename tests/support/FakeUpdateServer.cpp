@@ -1,6 +1,10 @@
 #include "FakeUpdateServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
@@ -82,6 +86,7 @@ struct FakeUpdateServer::Impl {
       recorded.remotePort = request.remote_port;
       for (const auto& [name, value] : request.headers)
         recorded.headers[name] = value;
+      recorded.params.insert(request.params.begin(), request.params.end());
       requests.push_back(std::move(recorded));
       index = requests.size() - 1;
       auto it = replies.find(request.target);
@@ -253,6 +258,19 @@ std::vector<RecordedRequest> FakeUpdateServer::Requests() const {
 
 std::string FakeUpdateServer::Origin() const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+int RefusedPort() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (socket < 0) throw std::runtime_error("RefusedPort: socket failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                     ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  if (::close(socket) != 0 || !bound) throw std::runtime_error("RefusedPort: no port bound");
+  return ntohs(address.sin_port);
 }
 
 struct TestCertificates::Impl {

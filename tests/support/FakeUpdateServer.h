@@ -52,6 +52,8 @@ struct RecordedRequest {
   std::string target;  // path and query exactly as sent
   int remotePort = 0;  // the client's side of the connection
   std::map<std::string, std::string> headers;
+  // The query's values as the server decodes them, each key with its values in order.
+  std::multimap<std::string, std::string> params;
   int status = 0;        // of the reply
   size_t bodyBytes = 0;  // body bytes handed to the connection
   // The request's header, empty when absent.
@@ -59,7 +61,18 @@ struct RecordedRequest {
     const auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
   }
+  // The values of a query key, in order.
+  std::vector<std::string> Param(const std::string& name) const {
+    std::vector<std::string> values;
+    const auto [first, last] = params.equal_range(name);
+    for (auto it = first; it != last; ++it)
+      values.push_back(it->second);
+    return values;
+  }
 };
+
+// A port of 127.0.0.1 that refuses connections: one that was just bound and given back.
+int RefusedPort();
 
 // An update server on 127.0.0.1 whose replies each test sets, path by path; any other path
 // gets 404. With certificate files it speaks HTTPS.

@@ -42,4 +42,40 @@ TEST(ParseJson, AnUnreadableReplyRaisesWhereItIsRead) {
   EXPECT_THROW(api::RequireObject(deep, "update/maxversao"), api::ReplyError);
 }
 
+// What the body of a failing reply may show the operator: a JSON "mensagem" or a short text,
+// on one bounded line, and nothing that is markup, other JSON or binary.
+TEST(FailureReason, GivesTheServersOwnWordsOnOneBoundedLine) {
+  const std::string longWord(150, 'x');
+  const struct {
+    const char* what;
+    std::string body;
+    std::string reason;
+  } cases[] = {
+      {"JSON mensagem", R"({"mensagem":"Registro não autorizado","codigo":7})",
+       "Registro não autorizado"},
+      {"mensagem trimmed", "  {\"mensagem\":\"  Aguarde \"}\r\n", "Aguarde"},
+      {"mensagem as a number", R"({"mensagem":42})", "42"},
+      {"escaped line breaks and controls become blanks",
+       R"({"mensagem":"linha 1\r\nlinha 2\u0000\tfim"})", "linha 1 linha 2 fim"},
+      {"plain text", "Servidor em manutenção\n", "Servidor em manutenção"},
+      {"plain text on several lines", "Falha interna:\r\n  banco indisponível",
+       "Falha interna: banco indisponível"},
+      {"a long text is cut", longWord + " " + longWord,
+       longWord + " " + std::string(200 - 150 - 1 - 3, 'x') + "..."},
+      {"no mensagem", R"({"erro":"x"})", ""},
+      {"mensagem null", R"({"mensagem":null})", ""},
+      {"mensagem an object", R"({"mensagem":{"texto":"x"}})", ""},
+      {"a JSON list", R"(["a","b"])", ""},
+      {"JSON cut short", R"({"mensagem":"sem fim)", ""},
+      {"an HTML page", "<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>", ""},
+      {"XML", "<?xml version=\"1.0\"?><erro/>", ""},
+      {"binary", std::string("PK\x03\x04\0\x14garbage", 12), ""},
+      {"empty", "", ""},
+      {"blank", " \r\n\t", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(api::FailureReason(c.body), c.reason) << c.what;
+  }
+}
+
 }  // namespace

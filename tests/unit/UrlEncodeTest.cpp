@@ -52,6 +52,26 @@ TEST(EncodeUrl, PathAndQueryRules) {
     EXPECT_EQ(api::EncodeUrl(c.url), c.expected) << c.url;
 }
 
+// A value is data: its "&", "=" and "+" must not split it, end it or become a blank.
+TEST(EncodeQueryValue, SeparatorsInAValueAreEncoded) {
+  const struct {
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"schemas/nfe.zip", "schemas/nfe.zip"},
+      {"versao/1.2.7.0/a&b.zip", "versao/1.2.7.0/a%26b.zip"},
+      {"x=1.zip", "x%3D1.zip"},
+      {"C++ runtime.dll", "C%2B%2B%20runtime.dll"},
+      // The rest as in a query: "%" encoded again, "?" and ":" kept, special and non-ASCII
+      // characters encoded.
+      {"50%25.zip", "50%2525.zip"},
+      {"a?b:c", "a?b:c"},
+      {"#[ç]", "%23%5B%C3%A7%5D"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(api::EncodeQueryValue(c.value), c.expected) << c.value;
+}
+
 TEST(EncodeUrl, FuzzReproducers) {
   const struct {
     const char* file;

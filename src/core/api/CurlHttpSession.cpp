@@ -24,18 +24,19 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// Failures of the connection itself, which a later try may not meet again.
-bool IsInterruption(CURLcode rc) {
+// What a failed transfer came to; a refusing sink, Cancel and a stall are told by the
+// transfer itself.
+Breakdown BreakdownOf(CURLcode rc) {
   switch (rc) {
-    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+      return Breakdown::TimedOut;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_OPERATION_TIMEDOUT:
     case CURLE_GOT_NOTHING:
-      return true;
+      return Breakdown::Cut;
     default:
-      return false;
+      return Breakdown::NoConnection;
   }
 }
 
@@ -156,7 +157,7 @@ HttpReply HttpSession::Perform(const std::string& url, const std::string& extraC
   if (rc == CURLE_OK || rc == CURLE_TOO_MANY_REDIRECTS) {
     return transfer.Complete(rc == CURLE_TOO_MANY_REDIRECTS);
   }
-  return transfer.Broken(IsInterruption(rc),
+  return transfer.Broken(BreakdownOf(rc),
                          impl.errorBuffer[0] ? impl.errorBuffer : curl_easy_strerror(rc),
                          settings_.stallTimeout);
 }

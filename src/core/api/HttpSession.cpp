@@ -21,10 +21,33 @@ bool HttpSession::Pause(std::chrono::milliseconds duration) {
   return !pauseWake_.wait_for(lock, duration, [this] { return Canceled(); });
 }
 
-HttpReply HttpSession::Get(const std::string& url, BodySink* sink, bool keepErrorBody,
-                           const ResumeFrom* resume) {
+bool MayPassOnRetry(const HttpReply& reply) {
+  switch (reply.breakdown) {
+    case Breakdown::TimedOut:
+    case Breakdown::Cut:
+      return true;
+    case Breakdown::None:
+      break;
+    default:
+      return false;
+  }
+  switch (reply.status) {
+    case 408:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+      return true;
+    default:
+      return false;
+  }
+}
+
+HttpReply HttpSession::Get(const std::string& url, BodySink* sink, const ResumeFrom* resume) {
   HttpReply refused;
   refused.failed = true;
+  refused.breakdown = Breakdown::Local;
   std::string extraCa;
   if (!settings_.extraCaFile.empty()) {
     std::optional<std::string> pem = ReadExtraCa(settings_.extraCaFile, refused.failure);
@@ -32,10 +55,11 @@ HttpReply HttpSession::Get(const std::string& url, BodySink* sink, bool keepErro
     extraCa = std::move(*pem);
   }
   if (Canceled()) {
+    refused.breakdown = Breakdown::Canceled;
     refused.failure = kCanceledTransfer;
     return refused;
   }
-  HttpTransfer transfer(*this, sink, keepErrorBody, resume != nullptr);
+  HttpTransfer transfer(*this, sink, resume != nullptr);
   return Perform(url, extraCa, resume, transfer);
 }
 

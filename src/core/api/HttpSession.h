@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "api/BodySink.h"
@@ -41,16 +42,37 @@ struct ResumeFrom {
   std::string validator;
 };
 
+// How a request ended that brought no complete reply.
+enum class Breakdown {
+  None,          // a complete reply arrived; its status may still fail
+  NoConnection,  // the server was not reached: unknown name, refused connection, TLS refused
+  TimedOut,      // no byte moved for the stall time, while connecting or later
+  Cut,           // the connection broke off after the request went out
+  Canceled,      // Cancel
+  Local,         // refused on this side: the sink, the authorities file
+};
+
 // The outcome of one GET.
 struct HttpReply {
   bool statusReceived = false;  // a status line arrived and the transfer completed
   int status = -1;
-  std::string statusLine;    // as received, without its line break
-  bool failed = false;       // no complete reply, or a status that is no success
-  bool interrupted = false;  // the connection could not be made or broke off: another try may do
-  std::string failure;       // what went wrong, for the operator
-  std::string body;          // the body when it was not handed to a sink
+  std::string statusLine;  // as received, without its line break
+  bool failed = false;     // no complete reply, or a status that is no success
+  Breakdown breakdown = Breakdown::None;
+  std::string failure;  // what went wrong, for the operator
+  // What the body of a 4xx or 5xx reply says, for the operator: the text of a JSON
+  // "mensagem" or a short plain text (see FailureReason); empty when it says nothing readable.
+  std::string reason;
+  // How long the server asks the client to wait before another try (Retry-After).
+  std::optional<std::chrono::seconds> retryAfter;
+  std::string body;  // the body of a 2xx reply when it was not handed to a sink
 };
+
+// Whether another try may get what this one did not, as curl's --retry judges it: a time-out,
+// a transfer cut after it started, or a status that tells of a passing state (408, 429, 500,
+// 502, 503, 504). An unknown name, a refused connection, a refused certificate and every
+// other status would only fail again.
+bool MayPassOnRetry(const HttpReply& reply);
 
 struct HttpSettings {
   // Extra certificate authorities (PEM file) trusted besides the system's.
@@ -73,9 +95,8 @@ class HttpSession {
 
   // GETs an already encoded URL. The body of a 200 reply, and of a 206 when resume asked for
   // part of it, goes to sink when given; the body of a 2xx reply is kept in the reply
-  // otherwise; keepErrorBody also keeps that of a failing status.
-  HttpReply Get(const std::string& url, BodySink* sink, bool keepErrorBody,
-                const ResumeFrom* resume = nullptr);
+  // otherwise, and that of a 4xx or 5xx one gives its reason.
+  HttpReply Get(const std::string& url, BodySink* sink, const ResumeFrom* resume = nullptr);
 
   // Called while a reply's body arrives.
   std::function<void(const WorkEvent&)> onWork;

@@ -1,5 +1,9 @@
 #include "api/JsonReply.h"
 
+#include <algorithm>
+
+#include "text/Text.h"
+
 namespace api {
 namespace {
 
@@ -30,7 +34,48 @@ bool TooDeep(std::string_view text) {
   return false;
 }
 
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// text on one line, trimmed and cut to kMaxReasonLength characters.
+std::string OneLine(std::string_view text) {
+  constexpr std::u32string_view kCut = U"...";
+  std::u32string line;
+  for (const char32_t c : text::DecodeUtf8(text)) {
+    const bool blank = c == U' ' || IsControl(c);
+    if (blank && (line.empty() || line.back() == U' ')) continue;
+    line.push_back(blank ? U' ' : c);
+  }
+  if (!line.empty() && line.back() == U' ') line.pop_back();
+  if (line.size() > kMaxReasonLength) {
+    line.resize(kMaxReasonLength - kCut.size());
+    while (!line.empty() && line.back() == U' ')
+      line.pop_back();
+    line += kCut;
+  }
+  return text::EncodeUtf8(line);
+}
+
 }  // namespace
+
+std::string FailureReason(std::string_view body) {
+  const std::string trimmed = text::Trim(body);
+  const bool binary = std::any_of(trimmed.begin(), trimmed.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+  });
+  if (trimmed.empty() || binary) return {};
+  const nlohmann::json value = ParseJson(trimmed);
+  if (value.is_object()) {
+    const auto mensagem = value.find("mensagem");
+    if (mensagem == value.end() || !mensagem->is_primitive() || mensagem->is_null()) return {};
+    return OneLine(TextOf(*mensagem));
+  }
+  // Other JSON, JSON cut short, markup.
+  if (std::string_view("<{[").find(trimmed.front()) != std::string_view::npos) return {};
+  return OneLine(trimmed);
+}
 
 nlohmann::json ParseJson(std::string_view text) {
   // Copying and writing out a value recurse once per level: a deep reply would overflow the

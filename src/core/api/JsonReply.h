@@ -27,6 +27,16 @@ std::string TextOf(const nlohmann::json& value);
 // The text of an object's member; empty when the member is missing.
 std::string MemberText(const nlohmann::json& object, const char* name);
 
+// The longest reason FailureReason gives, in characters, "..." included.
+constexpr std::size_t kMaxReasonLength = 200;
+
+// What the UTF-8 body of a failing reply tells the operator: the text of the member "mensagem"
+// of a JSON object, or else a plain text; on one line (line breaks and other control
+// characters become blanks, runs of blanks one), trimmed, and cut to kMaxReasonLength with
+// "...". Empty for anything else: other JSON, markup (a text that starts with "<"), binary
+// data (control characters other than tabs and line breaks).
+std::string FailureReason(std::string_view body);
+
 // Typed reads: raise ReplyError when the value is not what is read.
 const nlohmann::json& RequireObject(const nlohmann::json& value, std::string_view what);
 const nlohmann::json& RequireArray(const nlohmann::json& value, std::string_view what);

@@ -19,6 +19,20 @@ constexpr const char* kInformeVersao = "Informe a versão atual";
 // Identifies this installation to the download endpoint.
 constexpr const char* kRegistroDownload = "7B1D5C2E-94A3-4F6B-8E21-C0D4A9F3B712";
 
+// The download address of a file. Its name is a query value of its own: an "&", "=" or "+" in
+// it is part of the name.
+std::string DownloadUrl(const std::string& base, const std::string& file) {
+  return EncodeUrl(base + "download?registro=" + kRegistroDownload + "&filename=") +
+         EncodeQueryValue(file) + "&";
+}
+
+// The reason a failing reply gives, on a line of its own after message.
+std::string WithReason(std::string message, const std::string& reason) {
+  if (reason.empty()) return message;
+  if (!message.ends_with("\r\n")) message += "\r\n";
+  return message + reason;
+}
+
 std::chrono::milliseconds PagePause() {
   int millis = 3000;
   const std::string setting = platform::Environment("ATUALIZADOR_PAGE_PAUSE_MS");
@@ -47,16 +61,17 @@ void UpdateServerClient::ResetCancel() {
   http_.ResetCancel();
 }
 
-void UpdateServerClient::SetFailure(const std::string& failure) {
-  lastMessage_ = "Erro de conexão no servidor\r\n" + failure;
+void UpdateServerClient::SetFailure(const HttpReply& reply, const std::string& suffix) {
+  lastMessage_ =
+      WithReason("Erro de conexão no servidor\r\n" + reply.failure + suffix, reply.reason);
   log_.RegistrarLog(kOrigem, lastMessage_, logging::LogType::Error, false);
 }
 
 std::optional<nlohmann::json> UpdateServerClient::Request(const std::string& pathAndQuery,
                                                           const std::string& failureSuffix) {
   lastMessage_.clear();
-  const HttpReply reply = http_.Get(EncodeUrl(baseAddress_() + pathAndQuery), nullptr, false);
-  if (reply.failed) SetFailure(reply.failure + failureSuffix);
+  const HttpReply reply = http_.Get(EncodeUrl(baseAddress_() + pathAndQuery), nullptr);
+  if (reply.failed) SetFailure(reply, failureSuffix);
   lastCode_ = reply.statusReceived ? reply.status : -1;
   const nlohmann::json body = ParseJson(platform::FromLocale(reply.body));
   if (lastCode_ == 200) return body;
@@ -172,16 +187,15 @@ HttpReply UpdateServerClient::Download(const std::string& file, BodySink& sink,
     refused.failure = lastMessage_;
     return refused;
   }
-  const std::string url = EncodeUrl(baseAddress_() + "download?registro=" + kRegistroDownload +
-                                    "&filename=" + file + "&");
-  HttpReply reply = http_.Get(url, &sink, true, resume);
-  if (reply.failed) SetFailure(reply.failure);
+  HttpReply reply = http_.Get(DownloadUrl(baseAddress_(), file), &sink, resume);
+  if (reply.failed) SetFailure(reply);
   lastCode_ = reply.statusReceived ? reply.status : -1;
   if (lastCode_ == 200 || lastCode_ == 206) return reply;
   if (lastCode_ == 404) {
-    lastMessage_ = "Falha na conexão com o servidor";
+    lastMessage_ = WithReason("Falha na conexão com o servidor", reply.reason);
     return reply;
   }
+  // Only a success other than 200 keeps its body; the reason of a failing one is above.
   const nlohmann::json body = ParseJson(platform::FromLocale(reply.body));
   if (body.is_object() && body.contains("mensagem")) lastMessage_ = TextOf(body["mensagem"]);
   return reply;
@@ -209,10 +223,7 @@ std::optional<std::uint64_t> UpdateServerClient::DownloadSize(const std::string&
   // The progress handler of the real downloads must not see this transfer.
   auto progress = std::exchange(
       http_.onWork, [&announced](const WorkEvent& event) { announced = event.contentLength; });
-  const HttpReply reply =
-      http_.Get(EncodeUrl(baseAddress_() + "download?registro=" + kRegistroDownload +
-                          "&filename=" + file + "&"),
-                &sink, false);
+  const HttpReply reply = http_.Get(DownloadUrl(baseAddress_(), file), &sink);
   http_.onWork = std::move(progress);
   if (reply.statusReceived && reply.status != 200) return std::nullopt;
   if (announced >= 0) return static_cast<std::uint64_t>(announced);

@@ -17,8 +17,9 @@ namespace api {
 
 // The client of the vendor's update server. Every operation is one GET; a failed request is
 // not an exception: the operation returns its empty result and leaves LastCode (the reply's
-// status, -1 when no complete reply arrived) and LastMessage (the text to show). A 200 reply
-// that cannot be read as the operation's JSON raises ReplyError.
+// status, -1 when no complete reply arrived) and LastMessage (the text to show, with the
+// reason that the body of a 4xx or 5xx reply gives on a line after it). A 200 reply that
+// cannot be read as the operation's JSON raises ReplyError.
 class UpdateServerClient {
  public:
   // baseAddress gives the API root for every request (read afresh each time); failures go to
@@ -65,8 +66,9 @@ class UpdateServerClient {
   // otherwise sets the failure text and nullopt.
   std::optional<nlohmann::json> Request(const std::string& pathAndQuery,
                                         const std::string& failureSuffix = {});
-  // The failure text of a request, written to the diagnostic log as well.
-  void SetFailure(const std::string& failure);
+  // The failure text of a request, with the reason the reply gives after it, written to the
+  // diagnostic log as well.
+  void SetFailure(const HttpReply& reply, const std::string& suffix = {});
   bool MissingVersion(const std::string& VersaoAtual, bool logIt);
   std::string FirstComando(const std::string& path, const std::string& VersaoAtual);
 

@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::string_view kAlwaysEncoded = "*<>#%\"{}|\\^[]`";
 
-std::string Encode(std::string_view part, bool keepPlus) {
+// Percent-encodes part by the rule of every part, and also each character of alsoEncoded.
+std::string Encode(std::string_view part, std::string_view alsoEncoded) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(part.size());
@@ -15,7 +16,7 @@ std::string Encode(std::string_view part, bool keepPlus) {
     const auto byte = static_cast<unsigned char>(ch);
     const bool encode = byte <= 32 || byte >= 127 ||
                         kAlwaysEncoded.find(ch) != std::string_view::npos ||
-                        (ch == '+' && !keepPlus);
+                        alsoEncoded.find(ch) != std::string_view::npos;
     if (encode) {
       out.push_back('%');
       out.push_back(kHex[byte >> 4]);
@@ -65,16 +66,20 @@ std::string EncodeUrl(std::string_view url) {
     url = url.substr(end);
   }
   std::string result(prefix);
-  result += Encode(url, false);
+  result += Encode(url, "+");
   if (hasFragment) {
     result += '#';
     result += fragment;
   }
   if (hasQuery) {
     result += '?';
-    result += Encode(query, true);
+    result += Encode(query, "");
   }
   return result;
+}
+
+std::string EncodeQueryValue(std::string_view value) {
+  return Encode(value, "&=+");
 }
 
 }  // namespace api

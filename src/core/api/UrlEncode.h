@@ -12,4 +12,9 @@ namespace api {
 // scheme belongs to the path. A "%" already present is encoded again.
 std::string EncodeUrl(std::string_view url);
 
+// One value of a query, encoded as EncodeUrl encodes a query, and "&", "=" and "+" as well:
+// in the value they are data, not the query's separators or an encoded blank. Appended to a
+// URL already encoded.
+std::string EncodeQueryValue(std::string_view value);
+
 }  // namespace api

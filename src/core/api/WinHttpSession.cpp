@@ -194,15 +194,15 @@ bool IsTimeout(DWORD code) {
   return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT;
 }
 
-// Failures of the connection itself, which a later try may not meet again.
-bool IsInterruption(DWORD code) {
+// What a failed call came to; Cancel and a stall are told by the transfer itself.
+Breakdown BreakdownOf(DWORD code) {
+  if (IsTimeout(code)) return Breakdown::TimedOut;
   switch (code) {
-    case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-      return true;
+      return Breakdown::Cut;
     default:
-      return IsTimeout(code);
+      return Breakdown::NoConnection;
   }
 }
 
@@ -275,20 +275,20 @@ std::string Resolve(const std::string& base, const std::string& location) {
 struct HttpSession::Impl {
   // How one request to one address went.
   struct Hop {
-    DWORD error = ERROR_SUCCESS;  // of the call that failed
-    std::string refusal;          // a failure found here rather than by WinHTTP
-    bool interrupted = false;     // of such a failure: another try may do
-    std::string location;         // of a redirection
+    DWORD error = ERROR_SUCCESS;            // of the call that failed
+    std::string refusal;                    // a failure found here rather than by WinHTTP
+    Breakdown breakdown = Breakdown::None;  // of such a failure
+    std::string location;                   // of a redirection
 
     static Hop Error(DWORD code) {
       Hop hop;
       hop.error = code;
       return hop;
     }
-    static Hop Refused(std::string text, bool interrupted) {
+    static Hop Refused(std::string text, Breakdown breakdown) {
       Hop hop;
       hop.refusal = std::move(text);
-      hop.interrupted = interrupted;
+      hop.breakdown = breakdown;
       return hop;
     }
   };
@@ -392,7 +392,8 @@ struct HttpSession::Impl {
       const Certificate certificate(presented);
       if (!authorities.Vouch(certificate.get(), host)) {
         return Hop::Refused(
-            "O certificado do servidor não é de uma autoridade certificadora confiável", false);
+            "O certificado do servidor não é de uma autoridade certificadora confiável",
+            Breakdown::NoConnection);
       }
     }
     if (!::WinHttpReceiveResponse(handle, nullptr)) return Failed();
@@ -455,7 +456,7 @@ struct HttpSession::Impl {
       return Hop::Refused(
           "A conexão terminou antes do fim da resposta: " + std::to_string(work.workCount) +
               " de " + std::to_string(work.contentLength) + " bytes recebidos",
-          true);
+          Breakdown::Cut);
     }
     return {};
   }
@@ -480,14 +481,14 @@ HttpReply HttpSession::Perform(const std::string& url, const std::string& extraC
     } else if (IsTimeout(hop.error)) {
       transfer.MarkStalled();
     }
-    const bool interrupted = hop.refusal.empty() ? IsInterruption(hop.error) : hop.interrupted;
-    return transfer.Broken(interrupted, hop.refusal.empty() ? FailureText(hop.error) : hop.refusal,
+    const Breakdown breakdown = hop.refusal.empty() ? BreakdownOf(hop.error) : hop.breakdown;
+    return transfer.Broken(breakdown, hop.refusal.empty() ? FailureText(hop.error) : hop.refusal,
                            settings_.stallTimeout);
   };
 
   ExtraAuthorities authorities;
   if (!extraCa.empty() && !authorities.Load(extraCa)) {
-    return transfer.Broken(false,
+    return transfer.Broken(Breakdown::Local,
                            "O arquivo de autoridades certificadoras \"" + settings_.extraCaFile +
                                "\" não contém certificados legíveis",
                            settings_.stallTimeout);

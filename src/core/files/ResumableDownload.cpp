@@ -1,11 +1,41 @@
 #include "files/ResumableDownload.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/SystemPaths.h"
 #include "text/Text.h"
 
 namespace files {
+namespace {
+
+// Hands the body to the part, and tells begun about every reply head that the part takes.
+class WatchedPart final : public api::BodySink {
+ public:
+  WatchedPart(PartialDownload& part, std::function<void(const api::WorkEvent&)> begun)
+      : part_(part), begun_(std::move(begun)) {}
+  bool Begin(const api::WorkEvent& reply) override {
+    if (!part_.Begin(reply)) return false;
+    begun_(reply);
+    return true;
+  }
+  bool Write(std::string_view bytes) override { return part_.Write(bytes); }
+  std::string Error() const override { return part_.Error(); }
+
+ private:
+  PartialDownload& part_;
+  std::function<void(const api::WorkEvent&)> begun_;
+};
+
+// What arrived is kept for the next run unless the server refused the file for good or the
+// part could not be written.
+bool PartWorthKeeping(const api::HttpReply& reply) {
+  if (reply.statusReceived) return api::MayPassOnRetry(reply);
+  return reply.breakdown != api::Breakdown::Local;
+}
+
+}  // namespace
 
 std::chrono::milliseconds RetryBase() {
   int millis = 1000;
@@ -13,6 +43,18 @@ std::chrono::milliseconds RetryBase() {
   int parsed = 0;
   if (!setting.empty() && text::ParseInt32(setting, parsed) && parsed >= 0) millis = parsed;
   return std::chrono::milliseconds(millis);
+}
+
+std::chrono::milliseconds RetryWait(int retry, const api::HttpReply& reply,
+                                    std::chrono::milliseconds base) {
+  if (reply.retryAfter) {
+    const std::int64_t seconds = std::min<std::int64_t>(reply.retryAfter->count(), kMaxRetryAfter);
+    return base * seconds;
+  }
+  std::chrono::milliseconds wait = base;
+  for (int i = 0; i < retry; ++i)
+    wait *= 4;
+  return wait;
 }
 
 ResumableDownload::ResumableDownload(session::RunContext& context, std::string target,
@@ -28,13 +70,12 @@ FetchResult ResumableDownload::Fetch(api::UpdateServerClient& api, const std::st
 
 FetchResult ResumableDownload::Fetch(api::HttpSession& http, const std::string& url) {
   return Run(http, url, [&http, &url](const api::ResumeFrom* resume, api::BodySink& sink) {
-    return http.Get(url, &sink, false, resume);
+    return http.Get(url, &sink, resume);
   });
 }
 
-void ResumableDownload::AnnounceResumption(std::int64_t from) {
-  context_.Status("Retomando o download de " + label_ + " a partir de " + std::to_string(from) +
-                  " bytes");
+void ResumableDownload::AnnounceRetry() {
+  context_.Status("Tentando novamente o download de " + label_);
 }
 
 FetchResult ResumableDownload::Run(api::HttpSession& http, const std::string& source,
@@ -42,11 +83,24 @@ FetchResult ResumableDownload::Run(api::HttpSession& http, const std::string& so
   partial_.emplace(context_.Files(), target_, source);
   shortfall_.clear();
   std::optional<api::ResumeFrom> resume = partial_->ResumePoint();
-  if (resume) AnnounceResumption(resume->offset);
   bool restarted = false;
-  std::chrono::milliseconds wait = RetryBase();
-  for (int retry = 0;;) {
-    const api::HttpReply reply = attempt(resume ? &*resume : nullptr, *partial_);
+  int retry = 0;
+  // Every try after the first says so once: as going on from the bytes kept when the server
+  // sends the rest of them, as trying again otherwise. A first try says it only when it goes
+  // on from what an earlier run kept.
+  bool announced = false;
+  WatchedPart sink(*partial_, [&](const api::WorkEvent& reply) {
+    if (announced) return;
+    if (reply.status == 206) {
+      context_.Status("Retomando o download de " + label_ + " a partir de " +
+                      std::to_string(reply.rangeFirst) + " bytes");
+    } else if (retry > 0) {
+      AnnounceRetry();
+    }
+    announced = true;
+  });
+  for (;;) {
+    const api::HttpReply reply = attempt(resume ? &*resume : nullptr, sink);
     const bool taken = !reply.failed && (reply.status == 200 || (reply.status == 206 && resume));
     if (taken) {
       const std::int64_t length = partial_->AnnouncedLength();
@@ -56,7 +110,7 @@ FetchResult ResumableDownload::Run(api::HttpSession& http, const std::string& so
       partial_->Discard();
       return FetchResult::Incomplete;
     }
-    // A kept part the server no longer continues: once more from zero, at once.
+    // A kept part the server no longer continues: once more from zero, at once, in this try.
     const bool partRefused =
         resume && (partial_->RefusedPart() || (reply.statusReceived && reply.status == 416));
     if (partRefused && !restarted) {
@@ -65,20 +119,19 @@ FetchResult ResumableDownload::Run(api::HttpSession& http, const std::string& so
       resume.reset();
       continue;
     }
-    if (!reply.interrupted || http.Canceled() || retry == kRetries) {
-      // A cut or a stop leaves the part for the next run; a refusal does not.
-      if ((reply.interrupted || http.Canceled()) && partial_->ResumePoint()) partial_->Keep();
+    if (retry > 0 && !announced) AnnounceRetry();
+    if (!api::MayPassOnRetry(reply) || http.Canceled() || retry == kRetries) {
+      if (PartWorthKeeping(reply) && partial_->ResumePoint()) partial_->Keep();
       return FetchResult::Refused;
     }
     resume = partial_->ResumePoint();
     if (!resume) partial_->Discard();
-    AnnounceResumption(resume ? resume->offset : 0);
-    if (!http.Pause(wait)) {
+    if (!http.Pause(RetryWait(retry, reply, RetryBase()))) {
       if (resume) partial_->Keep();
       return FetchResult::Refused;
     }
-    wait *= 4;
     ++retry;
+    announced = false;
   }
 }
 

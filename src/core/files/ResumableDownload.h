@@ -20,12 +20,14 @@ enum class FetchResult {
   Incomplete,  // the body ended at another length than announced; nothing was kept
 };
 
-// A download into an installation file that survives a broken connection. A transfer cut by
-// the network is tried again up to three times, after 1, 4 and 16 seconds
-// (ATUALIZADOR_RETRY_BASE_MS replaces the second; the operator's stop ends the wait at once),
-// each try asking only for the bytes still missing. What a cut or a stop leaves is kept for
-// the next run (see PartialDownload); a part the server no longer serves the same way is
-// dropped and the body fetched again from the start.
+// A download into an installation file that survives a broken connection. What may pass on a
+// second try (see api::MayPassOnRetry: a time-out, a cut, a server busy for now) is tried again
+// up to three times, after 1, 4 and 16 seconds or after the wait the server's Retry-After asks
+// for, at most kMaxRetryAfter seconds (ATUALIZADOR_RETRY_BASE_MS replaces the second in
+// both; the operator's stop ends the wait at once), each try asking only for the bytes still
+// missing; an unknown name, a refused connection or certificate and any other status fail at
+// once. What a cut or a stop leaves is kept for the next run (see PartialDownload); a part the
+// server no longer serves the same way is dropped and the body fetched again from the start.
 class ResumableDownload {
  public:
   // target: the installation file the body becomes; label names it in the status lines.
@@ -48,7 +50,7 @@ class ResumableDownload {
  private:
   using Attempt = std::function<api::HttpReply(const api::ResumeFrom*, api::BodySink&)>;
   FetchResult Run(api::HttpSession& http, const std::string& source, const Attempt& attempt);
-  void AnnounceResumption(std::int64_t from);
+  void AnnounceRetry();
 
   session::RunContext& context_;
   std::string target_;
@@ -59,7 +61,13 @@ class ResumableDownload {
 
 // The waits before the three tries after the first.
 inline constexpr int kRetries = 3;
-// The first wait; each next one is four times longer.
+// The longest Retry-After taken, in seconds; a longer one is cut to it.
+inline constexpr std::int64_t kMaxRetryAfter = 60;
+// The first wait, and what a second of Retry-After stands for; each next wait is four times
+// longer than the one before.
 std::chrono::milliseconds RetryBase();
+// The wait after the failed try number retry (0 for the first), whose reply is given.
+std::chrono::milliseconds RetryWait(int retry, const api::HttpReply& reply,
+                                    std::chrono::milliseconds base);
 
 }  // namespace files
