@@ -50,8 +50,25 @@ class UpdateRun {
   bool CheckServidorAtualizacaoAtivo(const std::string& conexao);
 
  private:
+  // What the ticked steps share: the profile, the installation's identifier, the database's
+  // version (read again after its update) and the newest version the server serves.
+  struct Versions {
+    std::string conexao;
+    std::string registro;
+    std::string versao;
+    std::string versaoDisponivel;
+  };
+
   // The steps after the run's own lock: whether every ticked step that ran succeeded.
   bool RunSteps(const std::string& conexao);
+  // The ticked boxes' steps, in the window's order; false when a stop ended them early.
+  bool RunTickedSteps(Versions& versions, StepOutcomes& outcomes);
+  // Each ticked step: adds its outcomes and returns that of its first part.
+  bool AtualizaBancoDados(Versions& versions, StepOutcomes& outcomes);
+  bool AtualizaPrograma(Versions& versions, StepOutcomes& outcomes);
+  bool AtualizaPDV(Versions& versions, StepOutcomes& outcomes);
+  bool AtualizaSchemasNFe(Versions& versions, StepOutcomes& outcomes);
+  bool AtualizaSchemasNFSe(Versions& versions, StepOutcomes& outcomes);
   RunResult Close(bool outcome);
   // Room for the backup's dumps and the packages before anything changes.
   bool CheckFreeSpace(const std::string& conexao, const std::string& versao,
