@@ -44,10 +44,10 @@ class UpdateRun {
       : context_(context), profiles_(profiles), api_(api), connections_(context) {}
 
   // An error that a step does not catch ends the run with the error closing line.
-  RunResult Run();
+  [[nodiscard]] RunResult Run();
 
   // Whether the update server serves updates; its message is shown when the request failed.
-  bool CheckServidorAtualizacaoAtivo(const std::string& conexao);
+  [[nodiscard]] bool CheckServidorAtualizacaoAtivo(const std::string& conexao);
 
  private:
   // What the ticked steps share: the profile, the installation's identifier, the database's
@@ -60,9 +60,9 @@ class UpdateRun {
   };
 
   // The steps after the run's own lock: whether every ticked step that ran succeeded.
-  bool RunSteps(const std::string& conexao);
+  [[nodiscard]] bool RunSteps(const std::string& conexao);
   // The ticked boxes' steps, in the window's order; false when a stop ended them early.
-  bool RunTickedSteps(Versions& versions, StepOutcomes& outcomes);
+  [[nodiscard]] bool RunTickedSteps(Versions& versions, StepOutcomes& outcomes);
   // Each ticked step: adds its outcomes and returns that of its first part.
   bool AtualizaBancoDados(Versions& versions, StepOutcomes& outcomes);
   bool AtualizaPrograma(Versions& versions, StepOutcomes& outcomes);
@@ -71,8 +71,8 @@ class UpdateRun {
   bool AtualizaSchemasNFSe(Versions& versions, StepOutcomes& outcomes);
   RunResult Close(bool outcome);
   // Room for the backup's dumps and the packages before anything changes.
-  bool CheckFreeSpace(const std::string& conexao, const std::string& versao,
-                      const std::string& versaoDisponivel);
+  [[nodiscard]] bool CheckFreeSpace(const std::string& conexao, const std::string& versao,
+                                    const std::string& versaoDisponivel);
   // Tells the server which version the installation has reached.
   void ReportVersion(const std::string& registro, const std::string& versao);
 
