@@ -54,30 +54,30 @@ bool UpdateRun::RunSteps(const std::string& conexao) {
     context_.Status("Servidor de atualização não está ativo");
     return false;
   }
-  Versions versions{conexao, {}, {}, api_.maxVersao()};
+  Installation installation{conexao, {}, {}, api_.maxVersao()};
   if (context_.Stop().Requested()) return false;
   if (!dbupdate::CheckDatabase(context_, conexao, true)) return false;
   context_.Status("Verificando versão do banco de dados");
-  if (!dbupdate::LeVersaoBanco(context_, connections_, conexao, versions.registro,
-                               versions.versao)) {
+  if (!dbupdate::LeVersaoBanco(context_, connections_, conexao, installation.registro,
+                               installation.versao)) {
     return false;
   }
-  context_.Status("Versão do banco de dados: " + versions.versao);
-  if (!CheckFreeSpace(conexao, versions.versao, versions.versaoDisponivel)) return false;
+  context_.Status("Versão do banco de dados: " + installation.versao);
+  if (!CheckFreeSpace(conexao, installation.versao, installation.versaoDisponivel)) return false;
   // Every ticked step that ran counts: one that failed is not undone by a later success, and
   // the later steps still run. A run in which no step ran has not updated anything.
   StepOutcomes outcomes;
-  return RunTickedSteps(versions, outcomes) && outcomes.Succeeded();
+  return RunTickedSteps(installation, outcomes) && outcomes.Succeeded();
 }
 
-bool UpdateRun::RunTickedSteps(Versions& versions, StepOutcomes& outcomes) {
+bool UpdateRun::RunTickedSteps(Installation& installation, StepOutcomes& outcomes) {
   struct TickedStep {
     bool session::UpdateChoices::*box;
     // The packages are named by a version: without a newest one the step is skipped.
     bool needsVersaoDisponivel;
     // A failure of the step's first part keeps every later step from running.
     bool laterStepsNeedIt;
-    bool (UpdateRun::*run)(Versions&, StepOutcomes&);
+    bool (UpdateRun::*run)(Installation&, StepOutcomes&);
   };
   using Choices = session::UpdateChoices;
   static constexpr TickedStep kSteps[] = {
@@ -91,42 +91,44 @@ bool UpdateRun::RunTickedSteps(Versions& versions, StepOutcomes& outcomes) {
   for (const TickedStep& step : kSteps) {
     if (&step != kSteps && context_.Stop().Requested()) return false;
     if (!(context_.choices.*step.box) || !goOn) continue;
-    if (step.needsVersaoDisponivel && versions.versaoDisponivel.empty()) continue;
-    const bool succeeded = (this->*step.run)(versions, outcomes);
+    if (step.needsVersaoDisponivel && installation.versaoDisponivel.empty()) continue;
+    const bool succeeded = (this->*step.run)(installation, outcomes);
     if (step.laterStepsNeedIt) goOn = succeeded;
   }
   return true;
 }
 
-bool UpdateRun::AtualizaBancoDados(Versions& versions, StepOutcomes& outcomes) {
+bool UpdateRun::AtualizaBancoDados(Installation& installation, StepOutcomes& outcomes) {
   if (!outcomes.Add(dbupdate::VersionUpdate(context_, connections_, api_)
-                        .AtualizaBancoDadosApi(versions.conexao, versions.registro, versions.versao,
-                                               versions.versaoDisponivel))) {
+                        .AtualizaBancoDadosApi(installation.conexao, installation.registro,
+                                               installation.versao,
+                                               installation.versaoDisponivel))) {
     return false;
   }
   // A version that cannot be read back is not reported to the server as reached.
-  if (outcomes.Add(dbupdate::LeVersaoBanco(context_, connections_, versions.conexao,
-                                           versions.registro, versions.versao))) {
-    context_.Status("Versão do banco de dados: " + versions.versao);
-    ReportVersion(versions.registro, versions.versao);
+  if (outcomes.Add(dbupdate::LeVersaoBanco(context_, connections_, installation.conexao,
+                                           installation.registro, installation.versao))) {
+    context_.Status("Versão do banco de dados: " + installation.versao);
+    ReportVersion(installation.registro, installation.versao);
   }
   return true;
 }
 
 // The packages are named by the version the database has now, not by the newest one.
-bool UpdateRun::AtualizaPrograma(Versions& versions, StepOutcomes& outcomes) {
-  return outcomes.Add(files::AtualizaPrograma(context_, api_, versions.conexao, versions.versao));
+bool UpdateRun::AtualizaPrograma(Installation& installation, StepOutcomes& outcomes) {
+  return outcomes.Add(
+      files::AtualizaPrograma(context_, api_, installation.conexao, installation.versao));
 }
 
-bool UpdateRun::AtualizaPDV(Versions& versions, StepOutcomes& outcomes) {
-  return outcomes.Add(files::AtualizaPDV(context_, api_, versions.versao));
+bool UpdateRun::AtualizaPDV(Installation& installation, StepOutcomes& outcomes) {
+  return outcomes.Add(files::AtualizaPDV(context_, api_, installation.versao));
 }
 
-bool UpdateRun::AtualizaSchemasNFe(Versions&, StepOutcomes& outcomes) {
+bool UpdateRun::AtualizaSchemasNFe(Installation&, StepOutcomes& outcomes) {
   return outcomes.Add(files::AtualizaSchemasNFe(context_, api_));
 }
 
-bool UpdateRun::AtualizaSchemasNFSe(Versions&, StepOutcomes& outcomes) {
+bool UpdateRun::AtualizaSchemasNFSe(Installation&, StepOutcomes& outcomes) {
   // The logo belongs to the NFSe schemas: it is fetched only once they are in place.
   if (!outcomes.Add(files::AtualizaSchemasNFSe(context_, api_))) return false;
   outcomes.Add(files::AtualizaLogoNFSe(context_, api_));

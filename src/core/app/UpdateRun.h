@@ -52,7 +52,7 @@ class UpdateRun {
  private:
   // What the ticked steps share: the profile, the installation's identifier, the database's
   // version (read again after its update) and the newest version the server serves.
-  struct Versions {
+  struct Installation {
     std::string conexao;
     std::string registro;
     std::string versao;
@@ -62,13 +62,13 @@ class UpdateRun {
   // The steps after the run's own lock: whether every ticked step that ran succeeded.
   [[nodiscard]] bool RunSteps(const std::string& conexao);
   // The ticked boxes' steps, in the window's order; false when a stop ended them early.
-  [[nodiscard]] bool RunTickedSteps(Versions& versions, StepOutcomes& outcomes);
+  [[nodiscard]] bool RunTickedSteps(Installation& installation, StepOutcomes& outcomes);
   // Each ticked step: adds its outcomes and returns that of its first part.
-  bool AtualizaBancoDados(Versions& versions, StepOutcomes& outcomes);
-  bool AtualizaPrograma(Versions& versions, StepOutcomes& outcomes);
-  bool AtualizaPDV(Versions& versions, StepOutcomes& outcomes);
-  bool AtualizaSchemasNFe(Versions& versions, StepOutcomes& outcomes);
-  bool AtualizaSchemasNFSe(Versions& versions, StepOutcomes& outcomes);
+  bool AtualizaBancoDados(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaPrograma(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaPDV(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaSchemasNFe(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaSchemasNFSe(Installation& installation, StepOutcomes& outcomes);
   RunResult Close(bool outcome);
   // Room for the backup's dumps and the packages before anything changes.
   [[nodiscard]] bool CheckFreeSpace(const std::string& conexao, const std::string& versao,
