@@ -82,7 +82,7 @@ MainWindow::MainWindow(session::Session& session, const std::string& pathSistema
   ConnectHandlers();
   AddRestoreAction(*this);
   FitToContents();
-  connectionCheck_.setInterval(db::ConnectionDM::kCheckInterval);
+  connectionCheck_.setInterval(db::ReconnectWatchdog::kCheckInterval);
   connect(&connectionCheck_, &QTimer::timeout, this, &MainWindow::CheckConnectionsTimer);
   connectionCheck_.start();
 }
@@ -459,8 +459,8 @@ void MainWindow::CheckConnectionsTimer() {
   // While work runs on another thread, the data module may be that work's.
   if (worker_.Busy() || (conexaoForm_ && conexaoForm_->Testing())) return;
   db::ConnectionDM* connection = context_.Session().ConnectionDM();
-  if (!connection || !connection->TimerEnabled()) return;
-  connection->CheckConnectionsTimer();
+  if (!connection || !connection->Watchdog().TimerEnabled()) return;
+  connection->Watchdog().CheckConnectionsTimer();
   if (!terminateRequested_) return;
   // Honoured once the profile dialog, if open, has closed.
   if (conexaoForm_) {

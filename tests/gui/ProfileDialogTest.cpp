@@ -586,7 +586,7 @@ class ConnectionCheckTest : public ::testing::Test {
     installation.WriteDatabaseProfile("Loja", databases->Name(), databases->SecondName());
     ASSERT_TRUE(session.InitConfig(installation.Path(), false, main.Context().Ui()));
   }
-  void TearDown() override { session.SetConnectionActive(false, main.Context().Ui()); }
+  void TearDown() override { session.CloseConnectionDM(); }
   // Ends the data module's connections on the server's side.
   void KillConnections() {
     const MariaDbServer::Rows ids =
@@ -605,12 +605,12 @@ class ConnectionCheckTest : public ::testing::Test {
 
 TEST_F(ConnectionCheckTest, ALostConnectionIsReportedOverAnOpenBoxAndTheCheckStops) {
   EXPECT_EQ(main.ConnectionCheck().interval(),
-            std::chrono::milliseconds(db::ConnectionDM::kCheckInterval).count());
+            std::chrono::milliseconds(db::ReconnectWatchdog::kCheckInterval).count());
   EXPECT_TRUE(main.ConnectionCheck().isActive());
-  session.SetConnectionActive(true, main.Context().Ui(), std::string("Loja"));
-  db::ConnectionDM* connection = session.ConnectionDM();
+  db::ConnectionDM* connection =
+      &session.OpenConnectionDM(main.Context().Ui(), std::string("Loja"));
   ASSERT_TRUE(connection->IsConnected());
-  ASSERT_TRUE(connection->TimerEnabled());
+  ASSERT_TRUE(connection->Watchdog().TimerEnabled());
   KillConnections();
 
   // Another step's box is open when the check comes: the check's boxes go over it, and that
@@ -627,8 +627,8 @@ TEST_F(ConnectionCheckTest, ALostConnectionIsReportedOverAnOpenBoxAndTheCheckSto
   main.ConnectionCheck().setInterval(20);
   main.Warning("Outro passo");
   EXPECT_EQ(texts, QStringList({kTentandoReconexao, kRefazerConexao, "Outro passo"}));
-  EXPECT_FALSE(connection->TimerEnabled());
-  EXPECT_TRUE(connection->Reconnected());
+  EXPECT_FALSE(connection->Watchdog().TimerEnabled());
+  EXPECT_TRUE(connection->Watchdog().Reconnected());
   EXPECT_TRUE(connection->IsConnected());
 
   // The check stays off: more ticks, no more boxes.

@@ -90,10 +90,7 @@ class ConnectionDMTest : public ::testing::Test {
   }
 
   // Creates the data module for "Loja", as the profile test does.
-  db::ConnectionDM& Create() {
-    session.SetConnectionActive(true, ui, std::string("Loja"), clock);
-    return *session.ConnectionDM();
-  }
+  db::ConnectionDM& Create() { return session.OpenConnectionDM(ui, std::string("Loja"), clock); }
 
   testsupport::TempDir folder;
   testsupport::TempDir home;
@@ -117,26 +114,26 @@ TEST_F(ConnectionDMTest, ConnectsBothDatabasesWhenEverythingIsInPlace) {
   EXPECT_EQ(dm.DBVersao(), "1.2.5.0");
   EXPECT_EQ(dm.UpLoadSize(),
             std::stoll(MariaDbServer::Query("SELECT @@max_allowed_packet").at(0).at(0)));
-  EXPECT_TRUE(dm.TimerEnabled());
-  EXPECT_EQ(db::ConnectionDM::kCheckInterval, std::chrono::seconds(150));
+  EXPECT_TRUE(dm.Watchdog().TimerEnabled());
+  EXPECT_EQ(db::ReconnectWatchdog::kCheckInterval, std::chrono::seconds(150));
 
   // Each connection is on its own database.
   db::ResultSet current;
-  ASSERT_TRUE(dm.ConnectionForData().Query("SELECT DATABASE()", current));
+  ASSERT_TRUE(dm.Connections().Data().Query("SELECT DATABASE()", current));
   EXPECT_EQ(current.Rows().at(0).at(0), databases.Name());
-  ASSERT_TRUE(dm.ConnectionForSystem().Query("SELECT DATABASE()", current));
+  ASSERT_TRUE(dm.Connections().Control().Query("SELECT DATABASE()", current));
   EXPECT_EQ(current.Rows().at(0).at(0), databases.SecondName());
   // The data connection runs read committed; the after-connect statement left the mode
   // without ONLY_FULL_GROUP_BY.
-  ASSERT_TRUE(dm.ConnectionForData().Query("SELECT @@tx_isolation, @@GLOBAL.sql_mode", current));
+  ASSERT_TRUE(dm.Connections().Data().Query("SELECT @@tx_isolation, @@GLOBAL.sql_mode", current));
   EXPECT_EQ(current.Rows().at(0).at(0), "READ-COMMITTED");
   EXPECT_EQ(current.Rows().at(0).at(1)->find("ONLY_FULL_GROUP_BY"), std::string::npos);
-  EXPECT_TRUE(dm.CheckConnections());
-  EXPECT_EQ(dm.Tentativa(), 0);
-  EXPECT_FALSE(dm.Reconnected());
+  EXPECT_TRUE(dm.Watchdog().CheckConnections());
+  EXPECT_EQ(dm.Watchdog().Tentativa(), 0);
+  EXPECT_FALSE(dm.Watchdog().Reconnected());
   EXPECT_GE(dm.ActiveConnections(), 1);
 
-  session.SetConnectionActive(false, ui);
+  session.CloseConnectionDM();
   EXPECT_EQ(session.ConnectionDM(), nullptr);
   EXPECT_FALSE(session.ConnectionActive());
 }
@@ -148,7 +145,7 @@ TEST_F(ConnectionDMTest, ServerStoppedReportsMissingDatabasesWithoutAsking) {
   EXPECT_FALSE(dm.IsConnected());
   EXPECT_EQ(dm.LastMessage(), kSemBancos);
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_FALSE(dm.TimerEnabled());
+  EXPECT_FALSE(dm.Watchdog().TimerEnabled());
 }
 
 TEST_F(ConnectionDMTest, MissingDataDatabaseIsCreatedOnlyWhenTheOperatorAgrees) {
@@ -174,7 +171,7 @@ TEST_F(ConnectionDMTest, MissingDataDatabaseIsCreatedOnlyWhenTheOperatorAgrees) 
     // Other stations keep reaching the server as root from their own hosts.
     EXPECT_FALSE(MariaDbServer::Query("SELECT 1 FROM mysql.user WHERE user = 'root' AND host = '%'")
                      .empty());
-    session.SetConnectionActive(false, ui);
+    session.CloseConnectionDM();
   }
 }
 
@@ -232,7 +229,7 @@ TEST_F(ConnectionDMTest, VersionTableDecidesWhetherAnUpdateIsUnderWay) {
     EXPECT_EQ(dm.IsConnected(), c.connected);
     EXPECT_EQ(dm.LastMessage(), c.connected ? "" : kEmAtualizacao);
     EXPECT_EQ(dm.DBVersao(), c.versao);
-    session.SetConnectionActive(false, ui);
+    session.CloseConnectionDM();
   }
 }
 
@@ -249,10 +246,10 @@ TEST_F(ConnectionDMTest, ComputerDateOffTheServerDateOpensNoConnection) {
     clock.Set(std::chrono::system_clock::now() + std::chrono::hours(24));
     db::ConnectionDM& dm = Create();
     EXPECT_FALSE(dm.IsConnected());
-    EXPECT_FALSE(dm.ConnectionForSystem().Connected());
+    EXPECT_FALSE(dm.Connections().Control().Connected());
     // Under an update that message wins over the date's.
     EXPECT_EQ(dm.LastMessage(), atualizar ? kEmAtualizacao : kDataDiferente);
-    session.SetConnectionActive(false, ui);
+    session.CloseConnectionDM();
   }
 }
 
@@ -285,7 +282,7 @@ TEST_F(ConnectionDMTest, LogFlagTracesStatementsBesideTheConfigurationWithoutThe
   WriteProfile(databases.Name(), databases.SecondName(), std::nullopt, "Log=1\r\n");
   db::ConnectionDM& dm = Create();
   ASSERT_TRUE(dm.IsConnected()) << dm.LastMessage();
-  session.SetConnectionActive(false, ui);
+  session.CloseConnectionDM();
 
   const std::string trace = testsupport::ReadFile(folder.Path() + databases.Name() + ".log");
   EXPECT_NE(trace.find("SET GLOBAL sql_mode=(SELECT REPLACE(@@sql_mode,'ONLY_FULL_GROUP_BY',''));"),
@@ -293,6 +290,69 @@ TEST_F(ConnectionDMTest, LogFlagTracesStatementsBesideTheConfigurationWithoutThe
   EXPECT_NE(trace.find("show variables like 'max_allowed_packet'"), std::string::npos);
   EXPECT_NE(trace.find("Connect root@" + MariaDbServer::Host()), std::string::npos);
   EXPECT_EQ(trace.find(MariaDbServer::Password()), std::string::npos);
+}
+
+// A profile may turn on the "Versao" and "Registro" databases, each on a server of its own;
+// they open only when it does, and one that cannot be reached says why.
+TEST_F(ConnectionDMTest, OptionalDatabasesOpenOnlyWhenTheProfileTurnsThemOn) {
+  const ScopedDatabase databases("dm", ScopedDatabase::Databases::kTwo);
+  const ScopedDatabase versao("dmv");
+  const auto optional = [&](bool versaoOn) {
+    return std::string("Versao=") + (versaoOn ? "1" : "0") +
+           "\r\nVersaoServidor=" + MariaDbServer::Host() +
+           "\r\nVersaoPorta=" + std::to_string(MariaDbServer::Port()) +
+           "\r\nVersaoAlias=" + versao.Name() +
+           "\r\nRegistro=1\r\nRegistroServidor=" + MariaDbServer::Host() +
+           "\r\nRegistroPorta=" + std::to_string(ClosedPort()) +
+           "\r\nRegistroAlias=" + versao.Name() + "\r\n";
+  };
+  WriteProfile(databases.Name(), databases.SecondName(), std::nullopt, optional(true));
+  db::ConnectionDM& dm = Create();
+  ASSERT_TRUE(dm.IsConnected()) << dm.LastMessage();
+
+  EXPECT_TRUE(dm.OpenOptional(db::ProfileDatabase::Versao)) << dm.LastMessage();
+  db::ResultSet current;
+  ASSERT_TRUE(dm.Connections().Versao().Query("SELECT DATABASE()", current));
+  EXPECT_EQ(current.Rows().at(0).at(0), versao.Name());
+  EXPECT_EQ(dm.LastMessage(), "");
+  EXPECT_TRUE(dm.Watchdog().CheckConnections());
+
+  EXPECT_FALSE(dm.OpenOptional(db::ProfileDatabase::Registro));
+  EXPECT_FALSE(dm.Connections().Registro().Connected());
+  EXPECT_NE(dm.LastMessage().find("Can't connect"), std::string::npos) << dm.LastMessage();
+
+  // Turned off, the database is closed and not opened again.
+  WriteProfile(databases.Name(), databases.SecondName(), std::nullopt, optional(false));
+  EXPECT_FALSE(dm.OpenOptional(db::ProfileDatabase::Versao));
+  EXPECT_FALSE(dm.Connections().Versao().Connected());
+  dm.CloseOptional(db::ProfileDatabase::Registro);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Which problem the data module reports when several hold: missing databases first, then an
+// update under way, then a date that differs.
+TEST(ReadinessVerdict, NamesTheWeightiestProblem) {
+  const struct {
+    bool dadosFound;
+    bool controleFound;
+    bool sameDate;
+    bool notUpdating;
+    db::Problem verdict;
+  } cases[] = {
+      {true, true, true, true, std::nullopt},     {false, true, true, true, kSemBancos},
+      {true, false, true, true, kSemBancos},      {false, false, false, false, kSemBancos},
+      {true, true, false, true, kDataDiferente},  {true, true, true, false, kEmAtualizacao},
+      {true, true, false, false, kEmAtualizacao},
+  };
+  for (const auto& c : cases) {
+    db::ReadinessFacts facts;
+    facts.dadosFound = c.dadosFound;
+    facts.controleFound = c.controleFound;
+    facts.sameDate = c.sameDate;
+    facts.notUpdating = c.notUpdating;
+    EXPECT_EQ(facts.Verdict(), c.verdict)
+        << c.dadosFound << c.controleFound << c.sameDate << c.notUpdating;
+  }
 }
 
 TEST(TraceFileName, StaysInItsFolder) {
@@ -390,20 +450,20 @@ class ConnectionRecoveryTest : public ConnectionDMTest {
 TEST_F(ConnectionRecoveryTest, ServerBackAfterAFailedCheckIsReconnected) {
   db::ConnectionDM& dm = *session.ConnectionDM();
   server_->Stop();
-  EXPECT_FALSE(dm.CheckConnections());
+  EXPECT_FALSE(dm.Watchdog().CheckConnections());
   EXPECT_EQ(ui.BoxTexts(), Strings{kTentandoReconexao});
-  EXPECT_EQ(dm.Tentativa(), 1);
-  EXPECT_FALSE(dm.Reconnected());
+  EXPECT_EQ(dm.Watchdog().Tentativa(), 1);
+  EXPECT_FALSE(dm.Watchdog().Reconnected());
   EXPECT_FALSE(dm.IsConnected());
 
   server_->Start();
   // The check that finds the server back reconnects both connections.
-  EXPECT_FALSE(dm.CheckConnections());
-  EXPECT_TRUE(dm.Reconnected());
+  EXPECT_FALSE(dm.Watchdog().CheckConnections());
+  EXPECT_TRUE(dm.Watchdog().Reconnected());
   EXPECT_TRUE(dm.IsConnected());
-  EXPECT_EQ(dm.Tentativa(), 0);
-  EXPECT_TRUE(dm.TimerEnabled());
-  EXPECT_TRUE(dm.CheckConnections());
+  EXPECT_EQ(dm.Watchdog().Tentativa(), 0);
+  EXPECT_TRUE(dm.Watchdog().TimerEnabled());
+  EXPECT_TRUE(dm.Watchdog().CheckConnections());
   EXPECT_FALSE(ui.terminated);
   EXPECT_EQ(ui.BoxTexts(), (Strings{kTentandoReconexao, kTentandoReconexao}));
 }
@@ -412,14 +472,14 @@ TEST_F(ConnectionRecoveryTest, ThirdFailedCheckWithTheServerDownEndsTheProgram) 
   db::ConnectionDM& dm = *session.ConnectionDM();
   server_->Stop();
   // The timer's check switches the timer off and asks for a restart.
-  dm.CheckConnectionsTimer();
-  EXPECT_FALSE(dm.TimerEnabled());
+  dm.Watchdog().CheckConnectionsTimer();
+  EXPECT_FALSE(dm.Watchdog().TimerEnabled());
   EXPECT_EQ(ui.BoxTexts(), (Strings{kTentandoReconexao, kRefazerConexao}));
-  EXPECT_FALSE(dm.CheckConnections());
+  EXPECT_FALSE(dm.Watchdog().CheckConnections());
   EXPECT_FALSE(ui.terminated);
-  EXPECT_FALSE(dm.CheckConnections());
+  EXPECT_FALSE(dm.Watchdog().CheckConnections());
   EXPECT_TRUE(ui.terminated);
-  EXPECT_EQ(dm.Tentativa(), 3);
+  EXPECT_EQ(dm.Watchdog().Tentativa(), 3);
   EXPECT_EQ(ui.BoxTexts(), (Strings{kTentandoReconexao, kRefazerConexao, kTentandoReconexao,
                                     kTentandoReconexao, kTentativasExcedidas}));
 }

@@ -48,8 +48,8 @@ class UsuarioDatabaseSettingsTest : public ::testing::Test {
 
   config::UserSettings& Usuario() { return session.Config()->Usuario(); }
   void Connect() {
-    session.SetConnectionActive(true, ui, std::string("Loja"), clock);
-    ASSERT_TRUE(session.ConnectionDM()->IsConnected()) << session.ConnectionDM()->LastMessage();
+    const db::ConnectionDM& dm = session.OpenConnectionDM(ui, std::string("Loja"), clock);
+    ASSERT_TRUE(dm.IsConnected()) << dm.LastMessage();
   }
 
   // Dropped after the session has let go of it.
@@ -95,7 +95,7 @@ TEST_F(UsuarioDatabaseSettingsTest, WithoutTheDataConnectionOrTheTableTheReadRai
     EXPECT_NE(std::string(e.what()).find("tbl_usuario"), std::string::npos) << e.what();
   }
 
-  session.SetConnectionActive(false, ui);
+  session.CloseConnectionDM();
   EXPECT_THROW(Usuario().ExibeHistoricoVenda(), std::runtime_error);
 }
 

@@ -251,8 +251,7 @@ TEST_F(EmpresaSettingsTest, DataModuleMakesTheSystemSettingsOnceForItsDatabaseUs
   session.Log().SetPastaBase(installation.Path(), "atualizador");
   session.Log().SetLogAtivo(true);
   // Without a configuration file the data module stays unconnected, but it is there.
-  session.SetConnectionActive(true, ui, std::nullopt, clock);
-  db::ConnectionDM& dm = *session.ConnectionDM();
+  db::ConnectionDM& dm = session.OpenConnectionDM(ui, std::nullopt, clock);
   EXPECT_EQ(dm.UsuarioNome(), "");
 
   dm.SetUsuarioNome("joao");

@@ -13,7 +13,7 @@ namespace {
 class ScopedConnectionDM {
  public:
   explicit ScopedConnectionDM(session::RunContext& context) : context_(context) {}
-  ~ScopedConnectionDM() { context_.Session().SetConnectionActive(false, context_.Ui()); }
+  ~ScopedConnectionDM() { context_.Session().CloseConnectionDM(); }
   ScopedConnectionDM(const ScopedConnectionDM&) = delete;
   ScopedConnectionDM& operator=(const ScopedConnectionDM&) = delete;
 
@@ -93,11 +93,10 @@ bool ProfileEditor::SalvaDados(const std::string& conexao, const ProfileValues& 
 ConnectionTestResult ProfileEditor::TestaConexao(const std::string& conexao) {
   ConnectionTestResult result;
   if (!AcceptName(conexao)) return result;
-  session::Session& session = context_.Session();
   const ScopedConnectionDM release(context_);
-  session.SetConnectionActive(true, context_.Ui(), conexao, clock_);
-  result.connected = session.ConnectionDM()->IsConnected();
-  if (!result.connected) result.lastMessage = session.ConnectionDM()->LastMessage();
+  const db::ConnectionDM& dm = context_.Session().OpenConnectionDM(context_.Ui(), conexao, clock_);
+  result.connected = dm.IsConnected();
+  if (!result.connected) result.lastMessage = dm.LastMessage();
   return result;
 }
 

@@ -48,7 +48,7 @@ class ProfileEditor {
 
   // Whether a name can be a profile's: not blank, not the system section. When not, an error
   // box says why.
-  bool AcceptName(const std::string& conexao);
+  [[nodiscard]] bool AcceptName(const std::string& conexao);
 
   // The four values of a profile; port 0 when it has none. Empty values without a
   // configuration.
@@ -59,12 +59,12 @@ class ProfileEditor {
   // unacceptable name. Without a configuration file, asks whether to create one with the
   // system section the program needs. False when nothing was written. A failed write raises
   // config::ConfigError.
-  bool SalvaDados(const std::string& conexao, const ProfileValues& values);
+  [[nodiscard]] bool SalvaDados(const std::string& conexao, const ProfileValues& values);
 
   // Creates the data module for the profile named (the one the operator sees, not the one
   // remembered), which checks its databases, may offer to create them and connects; reads
   // the outcome and frees the data module again, also when an error escapes.
-  ConnectionTestResult TestaConexao(const std::string& conexao);
+  [[nodiscard]] ConnectionTestResult TestaConexao(const std::string& conexao);
 
   // Asks, then erases the whole profile. Nothing is asked for a blank name or a name that is
   // no profile; the system section is refused with an error box. True when it was erased.

@@ -49,59 +49,90 @@ RunResult UpdateRun::Run() {
 }
 
 bool UpdateRun::RunSteps(const std::string& conexao) {
-  const auto stopped = [this] { return context_.Stop().Requested(); };
   if (!files::CheckEssentialFiles(context_, api_)) return false;
   if (!CheckServidorAtualizacaoAtivo(conexao)) {
     context_.Status("Servidor de atualização não está ativo");
     return false;
   }
-  const std::string versaoDisponivel = api_.maxVersao();
-  if (stopped()) return false;
+  Installation installation{conexao, {}, {}, api_.maxVersao()};
+  if (context_.Stop().Requested()) return false;
   if (!dbupdate::CheckDatabase(context_, conexao, true)) return false;
   context_.Status("Verificando versão do banco de dados");
-  std::string registro;
-  std::string versao;
-  if (!dbupdate::LeVersaoBanco(context_, connections_, conexao, registro, versao)) {
+  if (!dbupdate::LeVersaoBanco(context_, connections_, conexao, installation.registro,
+                               installation.versao)) {
     return false;
   }
-  context_.Status("Versão do banco de dados: " + versao);
-  if (!CheckFreeSpace(conexao, versao, versaoDisponivel)) return false;
+  context_.Status("Versão do banco de dados: " + installation.versao);
+  if (!CheckFreeSpace(conexao, installation.versao, installation.versaoDisponivel)) return false;
   // Every ticked step that ran counts: one that failed is not undone by a later success, and
   // the later steps still run. A run in which no step ran has not updated anything.
   StepOutcomes outcomes;
+  return RunTickedSteps(installation, outcomes) && outcomes.Succeeded();
+}
+
+bool UpdateRun::RunTickedSteps(Installation& installation, StepOutcomes& outcomes) {
+  struct TickedStep {
+    bool session::UpdateChoices::*box;
+    // The packages are named by a version: without a newest one the step is skipped.
+    bool needsVersaoDisponivel;
+    // A failure of the step's first part keeps every later step from running.
+    bool laterStepsNeedIt;
+    bool (UpdateRun::*run)(Installation&, StepOutcomes&);
+  };
+  using Choices = session::UpdateChoices;
+  static constexpr TickedStep kSteps[] = {
+      {&Choices::AtualizaBancoDados, false, true, &UpdateRun::AtualizaBancoDados},
+      {&Choices::AtualizaPrograma, true, false, &UpdateRun::AtualizaPrograma},
+      {&Choices::AtualizaPDV, true, false, &UpdateRun::AtualizaPDV},
+      {&Choices::SchemasNFe, false, false, &UpdateRun::AtualizaSchemasNFe},
+      {&Choices::SchemasNFSe, false, false, &UpdateRun::AtualizaSchemasNFSe},
+  };
   bool goOn = true;
-  if (context_.choices.AtualizaBancoDados) {
-    goOn = outcomes.Add(dbupdate::VersionUpdate(context_, connections_, api_)
-                            .AtualizaBancoDadosApi(conexao, registro, versao, versaoDisponivel));
-    if (goOn) {
-      // A version that cannot be read back is not reported to the server as reached.
-      if (outcomes.Add(
-              dbupdate::LeVersaoBanco(context_, connections_, conexao, registro, versao))) {
-        context_.Status("Versão do banco de dados: " + versao);
-        ReportVersion(registro, versao);
-      }
-    }
+  for (const TickedStep& step : kSteps) {
+    if (&step != kSteps && context_.Stop().Requested()) return false;
+    if (!(context_.choices.*step.box) || !goOn) continue;
+    if (step.needsVersaoDisponivel && installation.versaoDisponivel.empty()) continue;
+    const bool succeeded = (this->*step.run)(installation, outcomes);
+    if (step.laterStepsNeedIt) goOn = succeeded;
   }
-  if (stopped()) return false;
-  const session::UpdateChoices& choices = context_.choices;
-  // The packages are named by the version the database has now, not by the newest one.
-  if (choices.AtualizaPrograma && !versaoDisponivel.empty() && goOn) {
-    outcomes.Add(files::AtualizaPrograma(context_, api_, conexao, versao));
+  return true;
+}
+
+bool UpdateRun::AtualizaBancoDados(Installation& installation, StepOutcomes& outcomes) {
+  if (!outcomes.Add(dbupdate::VersionUpdate(context_, connections_, api_)
+                        .AtualizaBancoDadosApi(installation.conexao, installation.registro,
+                                               installation.versao,
+                                               installation.versaoDisponivel))) {
+    return false;
   }
-  if (stopped()) return false;
-  if (choices.AtualizaPDV && !versaoDisponivel.empty() && goOn) {
-    outcomes.Add(files::AtualizaPDV(context_, api_, versao));
+  // A version that cannot be read back is not reported to the server as reached.
+  if (outcomes.Add(dbupdate::LeVersaoBanco(context_, connections_, installation.conexao,
+                                           installation.registro, installation.versao))) {
+    context_.Status("Versão do banco de dados: " + installation.versao);
+    ReportVersion(installation.registro, installation.versao);
   }
-  if (stopped()) return false;
-  if (choices.SchemasNFe && goOn) outcomes.Add(files::AtualizaSchemasNFe(context_, api_));
-  if (stopped()) return false;
-  if (choices.SchemasNFSe && goOn) {
-    // The logo belongs to the NFSe schemas: it is fetched only once they are in place.
-    if (outcomes.Add(files::AtualizaSchemasNFSe(context_, api_))) {
-      outcomes.Add(files::AtualizaLogoNFSe(context_, api_));
-    }
-  }
-  return outcomes.Succeeded();
+  return true;
+}
+
+// The packages are named by the version the database has now, not by the newest one.
+bool UpdateRun::AtualizaPrograma(Installation& installation, StepOutcomes& outcomes) {
+  return outcomes.Add(
+      files::AtualizaPrograma(context_, api_, installation.conexao, installation.versao));
+}
+
+bool UpdateRun::AtualizaPDV(Installation& installation, StepOutcomes& outcomes) {
+  return outcomes.Add(files::AtualizaPDV(context_, api_, installation.versao));
+}
+
+bool UpdateRun::AtualizaSchemasNFe(Installation&, StepOutcomes& outcomes) {
+  return outcomes.Add(files::AtualizaSchemasNFe(context_, api_));
+}
+
+bool UpdateRun::AtualizaSchemasNFSe(Installation&, StepOutcomes& outcomes) {
+  // The logo belongs to the NFSe schemas: it is fetched only once they are in place.
+  if (!outcomes.Add(files::AtualizaSchemasNFSe(context_, api_))) return false;
+  outcomes.Add(files::AtualizaLogoNFSe(context_, api_));
+  return true;
 }
 
 void UpdateRun::ReportVersion(const std::string& registro, const std::string& versao) {

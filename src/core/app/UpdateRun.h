@@ -44,18 +44,35 @@ class UpdateRun {
       : context_(context), profiles_(profiles), api_(api), connections_(context) {}
 
   // An error that a step does not catch ends the run with the error closing line.
-  RunResult Run();
+  [[nodiscard]] RunResult Run();
 
   // Whether the update server serves updates; its message is shown when the request failed.
-  bool CheckServidorAtualizacaoAtivo(const std::string& conexao);
+  [[nodiscard]] bool CheckServidorAtualizacaoAtivo(const std::string& conexao);
 
  private:
+  // What the ticked steps share: the profile, the installation's identifier, the database's
+  // version (read again after its update) and the newest version the server serves.
+  struct Installation {
+    std::string conexao;
+    std::string registro;
+    std::string versao;
+    std::string versaoDisponivel;
+  };
+
   // The steps after the run's own lock: whether every ticked step that ran succeeded.
-  bool RunSteps(const std::string& conexao);
+  [[nodiscard]] bool RunSteps(const std::string& conexao);
+  // The ticked boxes' steps, in the window's order; false when a stop ended them early.
+  [[nodiscard]] bool RunTickedSteps(Installation& installation, StepOutcomes& outcomes);
+  // Each ticked step: adds its outcomes and returns that of its first part.
+  bool AtualizaBancoDados(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaPrograma(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaPDV(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaSchemasNFe(Installation& installation, StepOutcomes& outcomes);
+  bool AtualizaSchemasNFSe(Installation& installation, StepOutcomes& outcomes);
   RunResult Close(bool outcome);
   // Room for the backup's dumps and the packages before anything changes.
-  bool CheckFreeSpace(const std::string& conexao, const std::string& versao,
-                      const std::string& versaoDisponivel);
+  [[nodiscard]] bool CheckFreeSpace(const std::string& conexao, const std::string& versao,
+                                    const std::string& versaoDisponivel);
   // Tells the server which version the installation has reached.
   void ReportVersion(const std::string& registro, const std::string& versao);
 

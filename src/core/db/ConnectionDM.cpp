@@ -9,160 +9,105 @@
 #include "log/Logs.h"
 
 namespace db {
-namespace {
 
-constexpr const char* kLogOrigin = "ConnectionD";
-
-// Where a connection goes, for the trace: never its password.
-std::string Target(const ConnectionSettings& settings) {
-  return settings.user + "@" + settings.host + ":" + std::to_string(settings.port) + "/" +
-         settings.database;
-}
-
-}  // namespace
-
-ConnectionDM::ConnectionDM(ConnectionDMServices services, std::optional<std::string> conexao)
-    : services_(services), conexao_(std::move(conexao)), trace_(services.files, services.clock) {
-  for (Connection* connection :
-       {&ZConnection, &ZConnectionControle, &ZConnectionVersao, &ZConnectionRegistro}) {
-    connection->SetStatementTrace([this](std::string_view sql) { trace_.Add(sql); });
-  }
+std::unique_ptr<ConnectionDM> ConnectionDM::Create(ConnectionDMServices services,
+                                                   std::optional<std::string> conexao) {
+  auto dm = std::make_unique<ConnectionDM>(CreationKey{}, services, std::move(conexao));
   try {
-    DataModuleCreate();
+    dm->DataModuleCreate();
   } catch (const std::exception& error) {
     // As the application's error box would: the data module stays, with what was done, and
     // whoever reads LastMessage() learns why it did not connect.
-    lastMessage_ = error.what();
-    services_.prompts.Error(lastMessage_);
+    dm->lastMessage_ = error.what();
+    services.prompts.Error(dm->lastMessage_);
   }
+  return dm;
 }
 
-ConnectionDM::~ConnectionDM() {
-  FSQLDefs.reset();
-  queries_.reset();
-  timerEnabled_ = false;
-  timerCreated_ = false;
-  try {
-    for (Connection* connection :
-         {&ZConnection, &ZConnectionControle, &ZConnectionVersao, &ZConnectionRegistro}) {
-      Disconnect(*connection);
-    }
-  } catch (const std::exception&) {
-    // Only the diagnostic log can fail here, and nobody is left to be told.
-  }
-}
+ConnectionDM::ConnectionDM(CreationKey, ConnectionDMServices services,
+                           std::optional<std::string> conexao)
+    : services_(services),
+      conexao_(std::move(conexao)),
+      connections_(services.log, services.files, services.clock),
+      watchdog_(connections_, services.prompts, services.log) {}
+
+// The queries and the settings go before the connections they use.
+ConnectionDM::~ConnectionDM() = default;
 
 void ConnectionDM::Log(const std::string& text) {
-  services_.log.RegistrarLog(kLogOrigin, text, logging::LogType::Info, false);
+  services_.log.RegistrarLog("ConnectionD", text, logging::LogType::Info, false);
 }
 
 std::string ConnectionDM::Conexao() const {
   return conexao_ ? *conexao_ : services_.config->Usuario().ConexaoSelecionada();
 }
 
-ConnectionSettings ConnectionDM::InformationSchema(const std::string& conexao) const {
-  ConnectionSettings settings =
-      ProfileConnection(services_.config->Conexao(), conexao, ProfileDatabase::Dados);
-  settings.database = "INFORMATION_SCHEMA";
-  return settings;
-}
-
-ResultSet ConnectionDM::MustQuery(Connection& connection, const std::string& sql) {
-  ResultSet rows;
-  if (!connection.Query(sql, rows)) throw std::runtime_error(connection.LastError());
-  return rows;
-}
-
 void ConnectionDM::DataModuleCreate() {
-  tentativa_ = 0;
   Log("Connection create");
   if (!services_.config || !services_.config->IsActive())
     throw std::runtime_error(kConfigNotInitialised);
-  if (!CheckDatabases()) return;
-
   const std::string conexao = Conexao();
+  config::Profiles& profile = services_.config->Conexao();
+  ConnectionSettings server = ProfileConnection(profile, conexao, ProfileDatabase::Dados);
+  server.database = "INFORMATION_SCHEMA";
+  readiness_.emplace(std::move(server), services_.clock, services_.prompts);
+  if (const Problem problem = readiness_->CheckDatabases(profile.BancoDados(conexao),
+                                                         profile.ControleBancoDados(conexao))) {
+    lastMessage_ = *problem;
+    return;
+  }
+  Connect(conexao);
+  if (!connections_.Data().Connected()) return;
+  ReadUpLoadSize();
+  watchdog_.Start();
+}
+
+void ConnectionDM::Connect(const std::string& conexao) {
   config::Profiles& profile = services_.config->Conexao();
   Log("Connection atribuição ini dados");
   ConnectionSettings dados = ProfileConnection(profile, conexao, ProfileDatabase::Dados);
   dados.compress = true;
-  configured_ = true;
 
   Log("Connection create config BDlog");
-  if (profile.Log(conexao)) StartTrace(dados.database);
+  if (profile.Log(conexao)) {
+    // Beside the configuration file, where the operator finds it whatever folder the program
+    // was started from.
+    connections_.StartTrace(services_.config->Path() + TraceFileName(dados.database));
+    Log(std::string("Connection create config BDlog ") +
+        (connections_.Trace().Active() ? "-1" : "0"));
+  }
 
   Log("Connection create controle");
   ConnectionSettings controle = dados;
   controle.database = profile.ControleBancoDados(conexao);
   Log("Connection create config controle connect");
-  if (!Open(ZConnectionControle, controle)) lastMessage_ = ZConnectionControle.LastError();
+  if (const Problem problem = connections_.OpenControl(controle)) lastMessage_ = *problem;
   Log("Connection create config dados connect");
-  if (!ConnectData(dados)) lastMessage_ = ZConnection.LastError();
-
-  if (ZConnection.Connected()) {
-    const ResultSet packet = MustQuery(ZConnection, "show variables like 'max_allowed_packet'");
-    if (!packet.Empty() && packet.Rows()[0].size() > 1) {
-      const std::string value = packet.Rows()[0][1].value_or("");
-      std::int64_t size = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
-      if (error == std::errc() && end == value.data() + value.size()) upLoadSize_ = size;
-    }
-    timerCreated_ = true;
-    timerEnabled_ = true;
-  }
+  if (const Problem problem = connections_.OpenData(dados)) lastMessage_ = *problem;
 }
 
-void ConnectionDM::StartTrace(const std::string& database) {
-  // Beside the configuration file, where the operator finds it whatever folder the program
-  // was started from.
-  trace_.Start(services_.config->Path() + TraceFileName(database));
-  Log(std::string("Connection create config BDlog ") + (trace_.Active() ? "-1" : "0"));
+void ConnectionDM::ReadUpLoadSize() {
+  Connection& data = connections_.Data();
+  ResultSet packet;
+  if (!data.Query("show variables like 'max_allowed_packet'", packet))
+    throw std::runtime_error(data.LastError());
+  if (packet.Empty() || packet.Rows()[0].size() < 2) return;
+  const std::string value = packet.Rows()[0][1].value_or("");
+  std::int64_t size = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+  if (error == std::errc() && end == value.data() + value.size()) upLoadSize_ = size;
 }
 
-bool ConnectionDM::Open(Connection& connection, const ConnectionSettings& settings) {
-  trace_.Add("Connect " + Target(settings));
-  return connection.Connect(settings);
-}
-
-bool ConnectionDM::ConnectData(const ConnectionSettings& settings) {
-  if (!Open(ZConnection, settings)) return false;
-  ZConnectionAfterConnect();
-  return true;
-}
-
-void ConnectionDM::ZConnectionAfterConnect() {
-  Log("Connection - Conectado");
-  if (!ZConnection.Execute(
-          "SET GLOBAL sql_mode=(SELECT REPLACE(@@sql_mode,'ONLY_FULL_GROUP_BY',''));"))
-    lastMessage_ = ZConnection.LastError();
-}
-
-void ConnectionDM::Disconnect(Connection& connection) {
-  if (!connection.Connected()) return;
-  connection.Disconnect();
-  trace_.Add("Disconnect " + Target(connection.Settings()));
-  if (&connection == &ZConnection) Log("Connection - Desconectado");
-}
-
-void ConnectionDM::SetActiveConnectionForVersao(bool value) {
-  SetActiveOptional(ZConnectionVersao, ProfileDatabase::Versao, value,
-                    "SetActiveConnectionForVersao");
-}
-
-void ConnectionDM::SetActiveConnectionForRegistro(bool value) {
-  SetActiveOptional(ZConnectionRegistro, ProfileDatabase::Registro, value,
-                    "SetActiveConnectionForRegistro");
-}
-
-void ConnectionDM::SetActiveOptional(Connection& connection, ProfileDatabase database, bool value,
-                                     const char* logLine) {
-  Disconnect(connection);
-  if (!value || !services_.config) return;
+bool ConnectionDM::OpenOptional(ProfileDatabase database) {
+  connections_.CloseOptional(database);
+  if (!services_.config) return false;
   const std::string conexao = Conexao();
   config::Profiles& profile = services_.config->Conexao();
-  if (!ProfileDatabaseEnabled(profile, conexao, database)) return;
-  const ConnectionSettings settings = ProfileConnection(profile, conexao, database);
-  Log(logLine);
-  if (!Open(connection, settings)) lastMessage_ = connection.LastError();
+  if (!ProfileDatabaseEnabled(profile, conexao, database)) return false;
+  const Problem problem =
+      connections_.OpenOptional(database, ProfileConnection(profile, conexao, database));
+  if (problem) lastMessage_ = *problem;
+  return !problem;
 }
 
 config::SystemCompanySettings& ConnectionDM::SystemEmpresa() {
@@ -176,13 +121,14 @@ config::SystemCompanySettings& ConnectionDM::SystemEmpresa() {
 }
 
 SqlDefs& ConnectionDM::SQLDefs() {
-  if (!FSQLDefs) FSQLDefs = std::make_unique<SqlDefs>();
-  return *FSQLDefs;
+  if (!sqlDefs_) sqlDefs_ = std::make_unique<SqlDefs>();
+  return *sqlDefs_;
 }
 
 ServerQueries& ConnectionDM::Queries() {
   if (!queries_) {
-    queries_ = std::make_unique<ServerQueries>(ZConnection, ZConnectionControle, usuario_);
+    queries_ =
+        std::make_unique<ServerQueries>(connections_.Data(), connections_.Control(), usuario_);
     queries_->errorBox = [this](const std::string& text) { services_.prompts.Error(text); };
   }
   return *queries_;

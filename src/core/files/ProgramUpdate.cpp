@@ -38,8 +38,9 @@ std::string LauncherName(const std::string& nome) {
 }  // namespace
 
 void CriaAtalho(platform::FileSystem& files, const std::string& nome, const std::string& arquivo,
-                int local) {
-  const std::string folder = local == 1 ? platform::AutostartFolder() : platform::DesktopFolder();
+                LauncherPlace local) {
+  const std::string folder =
+      local == LauncherPlace::Autostart ? platform::AutostartFolder() : platform::DesktopFolder();
   // Without the folder the name alone would put the link in the current folder.
   if (folder.empty()) return;
   // A folder that cannot be made shows in the launcher that cannot be written.
@@ -55,10 +56,11 @@ bool AtualizaPrograma(session::RunContext& context, api::UpdateServerClient& api
       InstallProgram(context, api, std::move(versao), "Baixando o programa Quorvel...",
                      "Quorvel.zip", "Quorvel.exe");
   if (installed) {
-    CriaAtalho(context.Files(), "Velmora Quorvel", context.PathSistema() + "Quorvel.exe", 0);
+    CriaAtalho(context.Files(), "Velmora Quorvel", context.PathSistema() + "Quorvel.exe",
+               LauncherPlace::Desktop);
     const std::string updater = context.PathSistema() + platform::ProgramFileName("atualizador");
     if (context.Files().Stat(updater).exists) {
-      CriaAtalho(context.Files(), "Velmora Atualizador", updater, 0);
+      CriaAtalho(context.Files(), "Velmora Atualizador", updater, LauncherPlace::Desktop);
     }
   }
   return installed;
@@ -67,7 +69,9 @@ bool AtualizaPrograma(session::RunContext& context, api::UpdateServerClient& api
 bool AtualizaPDV(session::RunContext& context, api::UpdateServerClient& api, std::string versao) {
   const bool installed = InstallProgram(context, api, std::move(versao), "Baixando o Caixa...",
                                         "Caixa.zip", "Caixa.exe");
-  if (installed) CriaAtalho(context.Files(), "Velmora PDV", context.PathSistema() + "Caixa.exe", 0);
+  if (installed)
+    CriaAtalho(context.Files(), "Velmora PDV", context.PathSistema() + "Caixa.exe",
+               LauncherPlace::Desktop);
   return installed;
 }
 

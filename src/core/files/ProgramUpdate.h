@@ -17,10 +17,17 @@ bool AtualizaPrograma(session::RunContext& context, api::UpdateServerClient& api
 // The same for the point-of-sale program "Caixa.exe".
 bool AtualizaPDV(session::RunContext& context, api::UpdateServerClient& api, std::string versao);
 
-// A launcher named nome for the program arquivo on the desktop (local 0) or among the
-// programs started at log-in (1); an existing launcher of that name is left as it is.
+// Where a launcher goes.
+enum class LauncherPlace {
+  Desktop,
+  // Among the programs started at log-in.
+  Autostart,
+};
+
+// A launcher named nome for the program arquivo; an existing launcher of that name is left as
+// it is.
 void CriaAtalho(platform::FileSystem& files, const std::string& nome, const std::string& arquivo,
-                int local);
+                LauncherPlace local);
 
 // The NFe and NFSe schema folders and the NFSe logo.
 bool AtualizaSchemasNFe(session::RunContext& context, api::UpdateServerClient& api);

@@ -65,7 +65,7 @@ std::optional<std::string> Session::DataValue(std::string_view sql, int codigo) 
   if (!connectionDM_ || !connectionDM_->IsConnected()) {
     throw std::runtime_error(config::kSemConexaoDados);
   }
-  db::Connection& connection = connectionDM_->ConnectionForData();
+  db::Connection& connection = connectionDM_->Connections().Data();
   db::ResultSet result;
   if (!connection.Query(sql, {std::int64_t{codigo}}, result)) {
     throw std::runtime_error(connection.LastError());
@@ -83,20 +83,22 @@ bool Session::ConnectionActive() {
   return connectionDM_ != nullptr;
 }
 
-void Session::SetConnectionActive(bool value, UiPort& ui, std::optional<std::string> conexao,
-                                  const platform::Clock& clock) {
+db::ConnectionDM& Session::OpenConnectionDM(UiPort& ui, std::optional<std::string> conexao,
+                                            const platform::Clock& clock) {
   log_.RegistrarLog(kConnectionLogOrigin, "Connection SetActive", logging::LogType::Info, false);
-  if (!value) {
-    connectionDM_.reset();
-    connectionPrompts_.reset();
-    return;
-  }
   log_.RegistrarLog(kConnectionLogOrigin, "Connection create", logging::LogType::Info, false);
-  if (connectionDM_) return;
+  if (connectionDM_) return *connectionDM_;
   connectionPrompts_ = std::make_unique<UiConnectionPrompts>(ui);
-  connectionDM_ = std::make_unique<db::ConnectionDM>(
+  connectionDM_ = db::ConnectionDM::Create(
       db::ConnectionDMServices{config_.get(), log_, files_, clock, *connectionPrompts_},
       std::move(conexao));
+  return *connectionDM_;
+}
+
+void Session::CloseConnectionDM() {
+  log_.RegistrarLog(kConnectionLogOrigin, "Connection SetActive", logging::LogType::Info, false);
+  connectionDM_.reset();
+  connectionPrompts_.reset();
 }
 
 }  // namespace session

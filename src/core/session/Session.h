@@ -54,13 +54,15 @@ class Session {
   api::UpdateServerClient* ApiQuorvel() { return api_.get(); }
   void SetApiQuorvel(std::unique_ptr<api::UpdateServerClient> client);
 
-  // The data module's switch. Reading tells whether it exists.
+  // Whether the data module exists.
   bool ConnectionActive();
-  // True creates the data module when there is none: its creation checks and connects the
-  // profile conexao (without one, the profile this user chose last), its boxes shown through
-  // ui and the computer's date taken from clock; both must outlive it. False frees it.
-  void SetConnectionActive(bool value, UiPort& ui, std::optional<std::string> conexao = {},
-                           const platform::Clock& clock = platform::Clock::Default());
+  // Creates the data module when there is none: its creation checks and connects the profile
+  // conexao (without one, the profile this user chose last), its boxes shown through ui and
+  // the computer's date taken from clock; both must outlive it. The data module, new or not.
+  db::ConnectionDM& OpenConnectionDM(UiPort& ui, std::optional<std::string> conexao = {},
+                                     const platform::Clock& clock = platform::Clock::Default());
+  // Frees the data module, when there is one.
+  void CloseConnectionDM();
   // The data module while it is active; null otherwise.
   db::ConnectionDM* ConnectionDM() { return connectionDM_.get(); }
 

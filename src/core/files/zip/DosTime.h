@@ -8,7 +8,7 @@ namespace files::zip {
 
 // The calendar time of a DOS date and time read as local time; nothing when the fields hold
 // no valid date or time (month 0, 25 o'clock, 31 February).
-std::optional<std::time_t> DosToTime(std::uint16_t dosDate, std::uint16_t dosTime);
+[[nodiscard]] std::optional<std::time_t> DosToTime(std::uint16_t dosDate, std::uint16_t dosTime);
 
 // DOS times step by 2 seconds: a file time anywhere in the slot that starts at the entry's
 // time is that time.

@@ -23,7 +23,7 @@ enum class DataResult {
 // declared size, so a hostile entry costs neither memory nor disk beyond it. error receives
 // the reason of a failed read or write. Raises std::bad_alloc when zlib has no memory.
 using ChunkWriter = std::function<std::error_code(std::string_view chunk)>;
-DataResult CopyEntryData(platform::ReadableFile& archive, const Entry& entry,
-                         const ChunkWriter& write, std::error_code& error);
+[[nodiscard]] DataResult CopyEntryData(platform::ReadableFile& archive, const Entry& entry,
+                                       const ChunkWriter& write, std::error_code& error);
 
 }  // namespace files::zip

@@ -32,11 +32,11 @@ class Extraction {
   // Writes entry index (< the reader's Count) beside its target and checks its size and
   // CRC-32. A target that already has the entry's size and time is left as it is. Nothing is
   // replaced yet.
-  std::optional<Failure> Stage(std::size_t index);
+  [[nodiscard]] std::optional<Failure> Stage(std::size_t index);
 
   // Makes the written files durable, checks that every target can be replaced and then moves
   // the files into place. Only a target in use asks to try again.
-  std::optional<Failure> Commit();
+  [[nodiscard]] std::optional<Failure> Commit();
 
   // The entries whose targets were replaced, and those still waiting, in directory order;
   // after a failed Commit they tell how far it got.
@@ -50,8 +50,9 @@ class Extraction {
     std::string name;
   };
 
-  std::optional<Failure> CheckReplaceable(const std::string& name, const std::string& target);
-  std::optional<Failure> MoveIntoPlace(Staged& staged);
+  [[nodiscard]] std::optional<Failure> CheckReplaceable(const std::string& name,
+                                                        const std::string& target);
+  [[nodiscard]] std::optional<Failure> MoveIntoPlace(Staged& staged);
 
   platform::FileSystem& files_;
   Reader& reader_;

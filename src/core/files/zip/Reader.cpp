@@ -185,72 +185,114 @@ struct Record {
   std::string refusal;
 };
 
-// Reads the directory record at record and its entry's local header, and steps record on.
-// The record lies before the directory's end; the local header, name and extra field, and a
-// file's data, lie before the directory. Name, method and time come from the local header;
-// CRC and sizes from the record, which the local header must repeat unless it defers them to
-// a data descriptor or to the ZIP64 extra field.
-Record ReadRecord(Block& block, const Directory& directory, std::uint64_t& record) {
-  Record read;
+// What a directory record says of its entry: CRC and sizes (in entry) and where its local
+// header lies, with the lengths of the record's own extra field and comment.
+struct CentralRecord {
+  Entry entry;
+  std::uint64_t header = 0;
+  std::uint16_t extraLen = 0;
+  std::uint16_t commentLen = 0;
+};
+
+// The directory record at record, which lies before the directory's end; 64-bit sizes and
+// position come from its ZIP64 extra field where the record holds the marker.
+std::optional<CentralRecord> ReadCentralRecord(Block& block, const Directory& directory,
+                                               std::uint64_t record) {
   std::array<unsigned char, kCentralHeaderSize> central{};
   if (record > directory.end || directory.end - record < central.size() ||
       !block.Read(record, central.data(), central.size()) ||
       Le32(central.data()) != kCentralSignature) {
-    return read;
+    return std::nullopt;
   }
-  const std::uint16_t centralNameLen = Le16(central.data() + 28);
-  const std::uint16_t centralExtraLen = Le16(central.data() + 30);
-  const std::uint16_t commentLen = Le16(central.data() + 32);
+  CentralRecord read;
+  const std::uint16_t nameLen = Le16(central.data() + 28);
+  read.extraLen = Le16(central.data() + 30);
+  read.commentLen = Le16(central.data() + 32);
   Entry& entry = read.entry;
   entry.crc = Le32(central.data() + 16);
   entry.compressedSize = Le32(central.data() + 20);
   entry.size = Le32(central.data() + 24);
-  std::uint64_t header = Le32(central.data() + 42);
+  read.header = Le32(central.data() + 42);
   if (entry.size == kZip64Marker32 || entry.compressedSize == kZip64Marker32 ||
-      header == kZip64Marker32) {
-    const std::uint64_t at = record + kCentralHeaderSize + centralNameLen;
-    std::string extra(centralExtraLen, '\0');
+      read.header == kZip64Marker32) {
+    const std::uint64_t at = record + kCentralHeaderSize + nameLen;
+    std::string extra(read.extraLen, '\0');
     if (at > directory.end || directory.end - at < extra.size() ||
         !block.Read(at, extra.data(), extra.size()) ||
-        !ReadZip64Extra(extra, {&entry.size, &entry.compressedSize, &header})) {
-      return read;
+        !ReadZip64Extra(extra, {&entry.size, &entry.compressedSize, &read.header})) {
+      return std::nullopt;
     }
   }
+  return read;
+}
 
+// What an entry's local header holds besides the method and time.
+struct LocalHeader {
+  std::uint16_t flags = 0;
+  // The name as the archive stores it.
+  std::string stored;
+  std::uint32_t crc = 0;
+  std::uint32_t compressedSize = 0;
+  std::uint32_t size = 0;
+};
+
+// The local header at header and its name, which lie before the directory; gives entry its
+// method, time and data position (counted from the first local header).
+std::optional<LocalHeader> ReadLocalHeader(Block& block, const Directory& directory,
+                                           std::uint64_t header, Entry& entry) {
   std::array<unsigned char, kLocalHeaderSize> local{};
   if (header > directory.offset || directory.offset - header < local.size() ||
       !block.Read(header, local.data(), local.size()) || Le32(local.data()) != kLocalSignature) {
-    return read;
+    return std::nullopt;
   }
-  const std::uint16_t flags = Le16(local.data() + 6);
+  LocalHeader read;
+  read.flags = Le16(local.data() + 6);
   const std::uint16_t nameLen = Le16(local.data() + 26);
   const std::uint16_t extraLen = Le16(local.data() + 28);
   entry.method = Le16(local.data() + 8);
   entry.dosTime = Le16(local.data() + 10);
   entry.dosDate = Le16(local.data() + 12);
+  read.crc = Le32(local.data() + 14);
+  read.compressedSize = Le32(local.data() + 18);
+  read.size = Le32(local.data() + 22);
   const std::uint64_t nameAt = header + kLocalHeaderSize;
   entry.dataOffset = nameAt + nameLen + extraLen;
-  std::string stored(nameLen, '\0');
-  if (entry.dataOffset > directory.offset || !block.Read(nameAt, stored.data(), nameLen)) {
-    return read;
+  read.stored.assign(nameLen, '\0');
+  if (entry.dataOffset > directory.offset || !block.Read(nameAt, read.stored.data(), nameLen)) {
+    return std::nullopt;
   }
-  // The record is taken to be as long as its entry's local name, not its own.
-  record += kCentralHeaderSize + nameLen + centralExtraLen + commentLen;
-  if (record > directory.end) return read;
+  return read;
+}
 
+// Whether the local header repeats the directory's CRC and sizes, unless it defers them to a
+// data descriptor or to the ZIP64 extra field. When the two disagree, which to believe is a
+// guess, and ZIP readers guess apart: a damaged flag byte leaves the zeros of a streamed
+// entry's local header, an empty file.
+bool LocalHeaderAgrees(const LocalHeader& local, const Entry& entry) {
+  if ((local.flags & kSizesDeferred) != 0) return true;
+  const bool sizesHere = local.compressedSize != kZip64Marker32 && local.size != kZip64Marker32;
+  return local.crc == entry.crc &&
+         (!sizesHere || (local.compressedSize == entry.compressedSize && local.size == entry.size));
+}
+
+// What the entry whose records were read is: a folder, a file to install, a file that cannot
+// be installed as the archive holds it, or damage (its data outside the block).
+Record Classify(const Directory& directory, std::uint64_t base, std::uint64_t header, Entry entry,
+                const LocalHeader& local) {
+  Record read;
   read.span = Span{header, entry.dataOffset};
   auto refuse = [&read](std::string text) {
     read.kind = Record::Kind::Refused;
     read.refusal = std::move(text);
     return read;
   };
-  if (IsFolderName(stored)) {
+  if (IsFolderName(local.stored)) {
     read.kind = Record::Kind::Folder;
     return read;
   }
-  std::optional<std::string> name = EntryName(stored, (flags & kUtf8Name) != 0);
+  std::optional<std::string> name = EntryName(local.stored, (local.flags & kUtf8Name) != 0);
   if (!name) {
-    return refuse("File " + text::ValidUtf8(stored) +
+    return refuse("File " + text::ValidUtf8(local.stored) +
                   " has a name marked as UTF-8 that is not UTF-8.");
   }
   if (entry.method != kStored && entry.method != kDeflated) {
@@ -261,22 +303,29 @@ Record ReadRecord(Block& block, const Directory& directory, std::uint64_t& recor
   const std::uint64_t dataLen = entry.method == kStored ? entry.size : entry.compressedSize;
   if (dataLen > directory.offset - entry.dataOffset) return read;
   read.span.end = entry.dataOffset + dataLen;
-  // When the two disagree, which to believe is a guess, and ZIP readers guess apart: a
-  // damaged flag byte leaves the zeros of a streamed entry's local header, an empty file.
-  if ((flags & kSizesDeferred) == 0) {
-    const std::uint32_t localCompressed = Le32(local.data() + 18);
-    const std::uint32_t localSize = Le32(local.data() + 22);
-    const bool sizesHere = localCompressed != kZip64Marker32 && localSize != kZip64Marker32;
-    if (Le32(local.data() + 14) != entry.crc ||
-        (sizesHere && (localCompressed != entry.compressedSize || localSize != entry.size))) {
-      return refuse("File " + *name +
-                    " has another size or CRC in its local header than in the directory.");
-    }
+  if (!LocalHeaderAgrees(local, entry)) {
+    return refuse("File " + *name +
+                  " has another size or CRC in its local header than in the directory.");
   }
-  entry.dataOffset += block.Base();
+  entry.dataOffset += base;
   entry.name = *std::move(name);
+  read.entry = std::move(entry);
   read.kind = Record::Kind::File;
   return read;
+}
+
+// Reads the directory record at record and its entry's local header, and steps record on.
+// Name, method and time come from the local header; CRC and sizes from the record.
+Record ReadRecord(Block& block, const Directory& directory, std::uint64_t& record) {
+  std::optional<CentralRecord> central = ReadCentralRecord(block, directory, record);
+  if (!central) return Record{};
+  const std::optional<LocalHeader> local =
+      ReadLocalHeader(block, directory, central->header, central->entry);
+  if (!local) return Record{};
+  // The record is taken to be as long as its entry's local name, not its own.
+  record += kCentralHeaderSize + local->stored.size() + central->extraLen + central->commentLen;
+  if (record > directory.end) return Record{};
+  return Classify(directory, block.Base(), central->header, std::move(central->entry), *local);
 }
 
 // No two records may claim the same bytes: a directory whose records share data would have

@@ -10,6 +10,6 @@ namespace files::zip {
 // folders. Packages made on Windows may separate folders with "\", so both count as
 // separators. Nothing when the name would lead outside the destination or to the folder
 // itself: a ".." part, a leading "/" or "\", a drive letter ("C:"), a zero byte, or no part.
-std::optional<std::string> SafeRelativePath(std::string_view name);
+[[nodiscard]] std::optional<std::string> SafeRelativePath(std::string_view name);
 
 }  // namespace files::zip
