@@ -250,11 +250,9 @@ TEST_F(DescompactaArquivoTest, AnInstallKilledAtAnyFileOperationLeavesWholeFiles
             << f.name << " cut: " << content.size() << " bytes";
       }
     }
-    // The next run: its start removes what a crash left beside the targets (once old enough
-    // not to be another updater's), then it installs the package, unless the killed run got as
-    // far as removing it.
-    files::RemoveLeftoverTempFiles(platform::FileSystem::Default(), destino,
-                                   std::time(nullptr) + files::kLeftoverAge);
+    // The next run: its start removes what a crash left beside the targets, then it installs
+    // the package, unless the killed run got as far as removing it.
+    files::RemoveLeftoverTempFiles(platform::FileSystem::Default(), destino);
     if (std::filesystem::exists(package)) {
       EXPECT_TRUE(Run(destino));
     }
