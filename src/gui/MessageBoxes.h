@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMessageBox>
+#include <functional>
+
+#include "Boxes.h"
+
+class QWidget;
+
+namespace gui {
+
+// The program's one way to show a message box: the program's name as the caption unless the
+// box has its own, the text's "\r\n" as line breaks, modal over a window (the screen's middle
+// without one).
+class MessageBoxes {
+ public:
+  // Answers a box instead of the operator (tests); the box is built but not run.
+  using AnswerHook = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
+
+  // True when the operator pressed OK or Yes.
+  bool Show(QWidget* parent, const window::Box& box);
+  void SetAnswerHook(AnswerHook hook) { hook_ = std::move(hook); }
+
+ private:
+  AnswerHook hook_;
+};
+
+// The boxes over one window, while it is visible.
+class BoxesOver final : public window::Boxes {
+ public:
+  BoxesOver(MessageBoxes& service, QWidget& owner) : service_(service), owner_(owner) {}
+  bool Show(const window::Box& box) override;
+
+ private:
+  MessageBoxes& service_;
+  QWidget& owner_;
+};
+
+}  // namespace gui
