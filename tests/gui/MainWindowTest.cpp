@@ -32,7 +32,7 @@ const QStringList kServerLines = {"Conectado ao servidor de atualização...",
                                   "Versão disponível para download: 1.2.7.0"};
 const QStringList kOpening = {".", ".", ".", "Início atualização...", ".", ".", "."};
 
-class MainFormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   QStringList MemoLines() const {
     return Find<QPlainTextEdit>(form, "messages")->toPlainText().split('\n');
@@ -65,7 +65,7 @@ class MainFormTest : public ::testing::Test {
   gui::MainWindow form{session, installation.Path()};
 };
 
-TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
+TEST_F(MainWindowTest, ControlsCarryTheirTextsAndStartStates) {
   std::filesystem::create_directory(installation.Path() + "nfse");
   Start();
   EXPECT_EQ(form.windowTitle(), "Atualizador");
@@ -94,7 +94,7 @@ TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
   EXPECT_EQ(Find<QComboBox>(form, "cxcbBancoDados")->currentText(), "");
 }
 
-TEST_F(MainFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
+TEST_F(MainWindowTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   Start();
   ExpectNothingClipped(form);
   const QSize small = form.size();
@@ -106,7 +106,7 @@ TEST_F(MainFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   EXPECT_GT(form.height(), small.height());
 }
 
-TEST_F(MainFormTest, TheWindowShowsItselfCentredOnceTheStartUpHasEnded) {
+TEST_F(MainWindowTest, TheWindowShowsItselfCentredOnceTheStartUpHasEnded) {
   EXPECT_FALSE(form.isVisible());
   Start();
   EXPECT_TRUE(form.isVisible());
@@ -115,13 +115,13 @@ TEST_F(MainFormTest, TheWindowShowsItselfCentredOnceTheStartUpHasEnded) {
   EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
-TEST_F(MainFormTest, MessageListShowsTheSameLinesAsTheCommandLine) {
+TEST_F(MainWindowTest, MessageListShowsTheSameLinesAsTheCommandLine) {
   Start({"/LOG", "-Ib"});
   EXPECT_EQ(MemoLines(),
             QStringList({"* Salvando LOG *", "* Ignorando Backup *", " "}) + kServerLines);
 }
 
-TEST_F(MainFormTest, PickingACentralProfileDisablesTheDatabaseBoxAndSaysWhy) {
+TEST_F(MainWindowTest, PickingACentralProfileDisablesTheDatabaseBoxAndSaysWhy) {
   Start();
   Find<QComboBox>(form, "cxcbBancoDados")->setCurrentIndex(1);
   EXPECT_FALSE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->isEnabled());
@@ -132,7 +132,7 @@ TEST_F(MainFormTest, PickingACentralProfileDisablesTheDatabaseBoxAndSaysWhy) {
   EXPECT_TRUE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->toolTip().isEmpty());
 }
 
-TEST_F(MainFormTest, LeavingTheListRemembersAProfileAndClearsOtherText) {
+TEST_F(MainWindowTest, LeavingTheListRemembersAProfileAndClearsOtherText) {
   Start();
   QApplication::setActiveWindow(&form);
   Find<QComboBox>(form, "cxcbBancoDados")->setFocus();
@@ -148,7 +148,7 @@ TEST_F(MainFormTest, LeavingTheListRemembersAProfileAndClearsOtherText) {
   EXPECT_EQ(session.Config()->Usuario().ConexaoSelecionada(), "matriz");
 }
 
-TEST_F(MainFormTest, TheRunDisablesItsControlsAndEnablesThemAgain) {
+TEST_F(MainWindowTest, TheRunDisablesItsControlsAndEnablesThemAgain) {
   Start();
   form.Context().Ui().SetRunControlsEnabled(false);
   for (QWidget* control : RunControls())
@@ -169,7 +169,7 @@ TEST_F(MainFormTest, TheRunDisablesItsControlsAndEnablesThemAgain) {
   EXPECT_EQ(lines.last(), "Erro na atualização. Verifique as mensagens anteriores.");
 }
 
-TEST_F(MainFormTest, ARefusedRunWaitsForItsBoxAndLeavesTheControlsAsTheyWere) {
+TEST_F(MainWindowTest, ARefusedRunWaitsForItsBoxAndLeavesTheControlsAsTheyWere) {
   Start();
   Find<QComboBox>(form, "cxcbBancoDados")
       ->setCurrentIndex(1);  // central: the database box is greyed
@@ -188,7 +188,7 @@ TEST_F(MainFormTest, ARefusedRunWaitsForItsBoxAndLeavesTheControlsAsTheyWere) {
   }
 }
 
-TEST_F(MainFormTest, StatusMovesThePartialBar) {
+TEST_F(MainWindowTest, StatusMovesThePartialBar) {
   Start();
   form.Context().Ui().ShowPercent(37);
   EXPECT_EQ(Find<QProgressBar>(form, "cxProgressBarParcial")->value(), 37);

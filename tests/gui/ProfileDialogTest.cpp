@@ -65,9 +65,9 @@ QStringList Section(const std::string& ini, const QString& name) {
 
 // The profile dialog over an installation with the profiles Loja, Matriz and Filial, opened
 // from a main window whose port records what it is handed.
-class ConexaoFormTest : public ::testing::Test {
+class ProfileDialogTest : public ::testing::Test {
  protected:
-  ConexaoFormTest() { EXPECT_TRUE(session.InitConfig(installation.Path(), false, mainUi)); }
+  ProfileDialogTest() { EXPECT_TRUE(session.InitConfig(installation.Path(), false, mainUi)); }
 
   gui::ProfileDialog& Open() {
     form.emplace(context, services);
@@ -118,7 +118,7 @@ class ConexaoFormTest : public ::testing::Test {
   std::optional<gui::ProfileDialog> form;
 };
 
-TEST_F(ConexaoFormTest, ControlsCarryTheirTextsInTheirTabOrder) {
+TEST_F(ProfileDialogTest, ControlsCarryTheirTextsInTheirTabOrder) {
   Open();
   EXPECT_EQ(form->windowTitle(), "Conexão");
   EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
@@ -160,7 +160,7 @@ TEST_F(ConexaoFormTest, ControlsCarryTheirTextsInTheirTabOrder) {
   }
 }
 
-TEST_F(ConexaoFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
+TEST_F(ProfileDialogTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   Open();
   const std::initializer_list<guitest::LeastSize> least = {
       {"TopPanel", {0, 91}},    {"BottomPanel", {0, 41}}, {"cxbSalvar", {90, 31}},
@@ -180,7 +180,7 @@ TEST_F(ConexaoFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   EXPECT_GE(Find<QLineEdit>(*form, "cxteHostname")->width(), panel->width() - 2 * 10 - 4);
 }
 
-TEST_F(ConexaoFormTest, OpeningShowsTheRememberedProfileWithItsPortOrZero) {
+TEST_F(ProfileDialogTest, OpeningShowsTheRememberedProfileWithItsPortOrZero) {
   installation.WriteIni(std::string(testsupport::TestInstallation::kProfiles) +
                         "[Deposito]\r\nServidor=10.0.0.9\r\nPorta=3307\r\nAlias=dep\r\n"
                         "ControleAlias=depctl\r\n");
@@ -202,7 +202,7 @@ TEST_F(ConexaoFormTest, OpeningShowsTheRememberedProfileWithItsPortOrZero) {
   }
 }
 
-TEST_F(ConexaoFormTest, OpeningWithoutARememberedProfileSelectsNothing) {
+TEST_F(ProfileDialogTest, OpeningWithoutARememberedProfileSelectsNothing) {
   for (const char* remembered : {"", "Removida"}) {
     Config().Usuario().SetConexaoSelecionada(remembered);
     Open();
@@ -213,7 +213,7 @@ TEST_F(ConexaoFormTest, OpeningWithoutARememberedProfileSelectsNothing) {
   }
 }
 
-TEST_F(ConexaoFormTest, PickingAProfileShowsItsValuesAndAnUnknownNameEmptiesThem) {
+TEST_F(ProfileDialogTest, PickingAProfileShowsItsValuesAndAnUnknownNameEmptiesThem) {
   Config().Usuario().SetConexaoSelecionada("Loja");
   Open();
   Find<QComboBox>(*form, "cxcbConnections")->setCurrentIndex(1);
@@ -236,7 +236,7 @@ TEST_F(ConexaoFormTest, PickingAProfileShowsItsValuesAndAnUnknownNameEmptiesThem
   EXPECT_EQ(Remembered(), "Filial");
 }
 
-TEST_F(ConexaoFormTest, SalvarWritesTheFourValuesAsTheSixKeysOfTheProfile) {
+TEST_F(ProfileDialogTest, SalvarWritesTheFourValuesAsTheSixKeysOfTheProfile) {
   Open();
   TypeName("Nova", true);
   Fill("192.168.0.5", "dados", "ctl", 3310);
@@ -258,7 +258,7 @@ TEST_F(ConexaoFormTest, SalvarWritesTheFourValuesAsTheSixKeysOfTheProfile) {
   EXPECT_TRUE(loja.contains("ControleServidor=b"));
 }
 
-TEST_F(ConexaoFormTest, NoProfileNamesAreRefusedWithABoxAndNothingIsWritten) {
+TEST_F(ProfileDialogTest, NoProfileNamesAreRefusedWithABoxAndNothingIsWritten) {
   const struct {
     const char* name;
     const char* box;
@@ -289,7 +289,7 @@ TEST_F(ConexaoFormTest, NoProfileNamesAreRefusedWithABoxAndNothingIsWritten) {
   EXPECT_EQ(Ini(), before);
 }
 
-TEST_F(ConexaoFormTest, RemoverAsksAndErasesOnlyOnYesThenReloads) {
+TEST_F(ProfileDialogTest, RemoverAsksAndErasesOnlyOnYesThenReloads) {
   const struct {
     QMessageBox::StandardButton answer;
     bool erased;
@@ -313,7 +313,7 @@ TEST_F(ConexaoFormTest, RemoverAsksAndErasesOnlyOnYesThenReloads) {
   }
 }
 
-TEST_F(ConexaoFormTest, RemoverWithAnEmptyComboAsksNothingAndReloads) {
+TEST_F(ProfileDialogTest, RemoverWithAnEmptyComboAsksNothingAndReloads) {
   Config().Usuario().SetConexaoSelecionada("Loja");
   Open();
   // Another station adds a profile meanwhile; the reload shows it.
@@ -331,7 +331,7 @@ TEST_F(ConexaoFormTest, RemoverWithAnEmptyComboAsksNothingAndReloads) {
             std::make_tuple(QString("127.0.0.1"), QString("shop"), QString("controle"), 0));
 }
 
-TEST_F(ConexaoFormTest, OkRemembersANamedProfileAndClosesAsEscapeDoes) {
+TEST_F(ProfileDialogTest, OkRemembersANamedProfileAndClosesAsEscapeDoes) {
   const struct {
     const char* typed;
     bool escape;
@@ -358,7 +358,7 @@ TEST_F(ConexaoFormTest, OkRemembersANamedProfileAndClosesAsEscapeDoes) {
   }
 }
 
-TEST_F(ConexaoFormTest, ClosingByTheTitleBarSavesNothingMore) {
+TEST_F(ProfileDialogTest, ClosingByTheTitleBarSavesNothingMore) {
   Config().Usuario().SetConexaoSelecionada("Loja");
   Open();
   TypeName("Filial", false);
@@ -372,9 +372,9 @@ TEST_F(ConexaoFormTest, ClosingByTheTitleBarSavesNothingMore) {
 }
 
 // Without "Quorvel.ini" at start-up the list is empty; saving asks to create the file.
-class ConexaoFormWithoutConfigurationTest : public ConexaoFormTest {
+class ProfileDialogWithoutConfigurationTest : public ProfileDialogTest {
  protected:
-  ConexaoFormWithoutConfigurationTest() {
+  ProfileDialogWithoutConfigurationTest() {
     std::filesystem::remove(installation.Path() + "Quorvel.ini");
   }
   bool HasIni() const { return std::filesystem::exists(installation.Path() + "Quorvel.ini"); }
@@ -383,7 +383,7 @@ class ConexaoFormWithoutConfigurationTest : public ConexaoFormTest {
   session::RunContext bareContext{bare, otherUi, installation.Path()};
 };
 
-TEST_F(ConexaoFormWithoutConfigurationTest, SalvarCreatesTheFileOnlyWhenTheOperatorAgrees) {
+TEST_F(ProfileDialogWithoutConfigurationTest, SalvarCreatesTheFileOnlyWhenTheOperatorAgrees) {
   const struct {
     QMessageBox::StandardButton answer;
     bool created;
@@ -405,7 +405,7 @@ TEST_F(ConexaoFormWithoutConfigurationTest, SalvarCreatesTheFileOnlyWhenTheOpera
 }
 
 // The connection test, against the MariaDB fixture.
-class ConexaoFormDatabaseTest : public ConexaoFormTest {
+class ProfileDialogDatabaseTest : public ProfileDialogTest {
  protected:
   void SetUp() override {
     if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
@@ -425,7 +425,7 @@ class ConexaoFormDatabaseTest : public ConexaoFormTest {
   std::optional<ScopedDatabase> databases;
 };
 
-TEST_F(ConexaoFormDatabaseTest, ATestSavesConnectsTheProfileOnScreenAndFreesTheDataModule) {
+TEST_F(ProfileDialogDatabaseTest, ATestSavesConnectsTheProfileOnScreenAndFreesTheDataModule) {
   // The remembered profile is not the one tested.
   Config().Usuario().SetConexaoSelecionada("Matriz");
   Open();
@@ -441,7 +441,7 @@ TEST_F(ConexaoFormDatabaseTest, ATestSavesConnectsTheProfileOnScreenAndFreesTheD
     EXPECT_TRUE(control->isEnabled());
 }
 
-TEST_F(ConexaoFormDatabaseTest, AFailedTestShowsTheDataModulesProblem) {
+TEST_F(ProfileDialogDatabaseTest, AFailedTestShowsTheDataModulesProblem) {
   Open();
   TypeName("Loja", true);
   Find<QSpinBox>(*form, "cxseServerPort")->setValue(1);  // nothing listens there
@@ -449,7 +449,7 @@ TEST_F(ConexaoFormDatabaseTest, AFailedTestShowsTheDataModulesProblem) {
   EXPECT_FALSE(session.ConnectionActive());
 }
 
-TEST_F(ConexaoFormDatabaseTest, TheDialogStaysAliveAndDisabledWhileTheTestWaits) {
+TEST_F(ProfileDialogDatabaseTest, TheDialogStaysAliveAndDisabledWhileTheTestWaits) {
   Open();
   TypeName("Loja", true);
   const std::string missing = MariaDbServer::UniqueName("ausente");
