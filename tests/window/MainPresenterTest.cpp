@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MainPresenter.h"
+#include "MariaDbServer.h"
 #include "RestorePresenter.h"
 #include "TestInstallation.h"
 #include "WindowFakes.h"
 #include "config/Config.h"
+#include "db/ConnectionDM.h"
 #include "files/SelfUpdate.h"
 #include "session/Session.h"
 
@@ -225,6 +229,60 @@ TEST_F(MainPresenterTest, ARestoreNeedsAProfileOfTheList) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box}) << c.text;
     EXPECT_FALSE(presenter.Busy());
   }
+}
+
+// The data module's periodic check with the data module connected to the MariaDB fixture, its
+// connections lost.
+class ConnectionCheckTest : public MainPresenterTest {
+ protected:
+  void SetUp() override {
+    using testsupport::MariaDbServer;
+    if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
+    databases.emplace("presenter", testsupport::ScopedDatabase::Databases::kTwo);
+    testsupport::SeedInstallation(databases->Name(), "REG-1", "1.2.7.0");
+    installation.WriteDatabaseProfile("Loja", databases->Name(), databases->SecondName());
+    Start();
+    session.SetConnectionActive(true, presenter.Context().Ui(), std::string("Loja"));
+    ASSERT_TRUE(session.ConnectionDM()->TimerEnabled());
+    const MariaDbServer::Rows ids =
+        MariaDbServer::Query("SELECT id FROM information_schema.processlist WHERE db IN ('" +
+                             databases->Name() + "','" + databases->SecondName() + "')");
+    ASSERT_EQ(ids.size(), 2u);
+    for (const auto& id : ids)
+      MariaDbServer::Execute("KILL " + id[0]);
+  }
+  void TearDown() override {
+    if (databases) session.SetConnectionActive(false, presenter.Context().Ui());
+  }
+  bool CheckRan() const {
+    for (const std::string& text : boxes.Texts()) {
+      if (text.rfind("Erro na conexao com o banco de dados.", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::optional<testsupport::ScopedDatabase> databases;
+};
+
+TEST_F(ConnectionCheckTest, TheCheckWaitsWhileAnyWorkHoldsTheDataModule) {
+  const struct {
+    const char* name;
+    std::function<void(window::MainPresenter&)> start;
+  } tasks[] = {
+      {"run", [](window::MainPresenter& main) { main.AtualizarClicked(); }},
+      {"restore", [](window::MainPresenter& main) { main.StartTask([] {}, [] {}); }},
+  };
+  for (const auto& task : tasks) {
+    task.start(presenter);
+    ASSERT_TRUE(presenter.Busy()) << task.name;
+    presenter.ConnectionTimerTick();
+    EXPECT_FALSE(CheckRan()) << task.name;
+    EXPECT_TRUE(session.ConnectionDM()->TimerEnabled()) << task.name;
+    worker.Finish();
+  }
+  presenter.ConnectionTimerTick();
+  EXPECT_TRUE(CheckRan());
+  EXPECT_FALSE(session.ConnectionDM()->TimerEnabled());
 }
 
 }  // namespace
