@@ -120,7 +120,7 @@ class MainWindow final : public QWidget, public window::MainView {
   RestoreAction* restore_ = nullptr;
 
   WindowServices services_;
-  BoxesOver boxesOver_{services_.boxes, *this};
+  BoxesOver boxesOver_{services_.boxes, *this, BoxesOver::Hidden::OnTheScreen};
   std::optional<window::MainPresenter> presenter_;
   std::unique_ptr<WaitWindow> waitForm_;
   // The profile dialog while it is open.

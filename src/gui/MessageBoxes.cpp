@@ -20,8 +20,8 @@ bool MessageBoxes::Show(QWidget* parent, const window::Box& box) {
 }
 
 bool BoxesOver::Show(const window::Box& box) {
-  // While the start-up runs the main window is hidden: its boxes go to the middle of the screen.
-  return service_.Show(owner_.isVisible() ? &owner_ : nullptr, box);
+  const bool over = owner_.isVisible() || hidden_ == Hidden::OverIt;
+  return service_.Show(over ? &owner_ : nullptr, box);
 }
 
 }  // namespace gui

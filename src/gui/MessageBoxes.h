@@ -25,15 +25,19 @@ class MessageBoxes {
   AnswerHook hook_;
 };
 
-// The boxes over one window, while it is visible.
+// The boxes over one window.
 class BoxesOver final : public window::Boxes {
  public:
-  BoxesOver(MessageBoxes& service, QWidget& owner) : service_(service), owner_(owner) {}
+  // A hidden main window (during the start-up) leaves its boxes to the middle of the screen.
+  enum class Hidden { OverIt, OnTheScreen };
+  BoxesOver(MessageBoxes& service, QWidget& owner, Hidden hidden)
+      : service_(service), owner_(owner), hidden_(hidden) {}
   bool Show(const window::Box& box) override;
 
  private:
   MessageBoxes& service_;
   QWidget& owner_;
+  Hidden hidden_;
 };
 
 }  // namespace gui

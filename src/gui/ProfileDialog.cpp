@@ -54,7 +54,7 @@ QLabel* FieldLabel(const char* name, const char* caption, QWidget* parent) {
 
 ProfileDialog::ProfileDialog(session::RunContext& mainContext, WindowServices& services,
                              QWidget* parent)
-    : QDialog(parent), boxesOver_(services.boxes, *this) {
+    : QDialog(parent), boxesOver_(services.boxes, *this, BoxesOver::Hidden::OverIt) {
   setObjectName("ProfileDialog");
   setWindowTitle("Conexão");
   // A small tool window with a thin title bar and nothing but its close button.
