@@ -3,16 +3,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "RunWorker.h"
-#include "WindowUiPort.h"
-#include "app/ProfileList.h"
-#include "session/RunContext.h"
-#include "session/UiPort.h"
+#include "FixedSize.h"
+#include "MainPresenter.h"
+#include "MainView.h"
+#include "WindowServices.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,14 +26,14 @@ class UpdaterReplacement;
 
 namespace gui {
 
-class ConexaoForm;
+class ProfileDialog;
+class RestoreAction;
 class WaitWindow;
 
 // The updater's one window: the profile list and the check boxes in the middle, the message
-// list and the partial progress on the right. The start-up and every run work on a worker
-// thread and reach the window through its UI port; on its own thread the window shows what
-// the port hands it.
-class MainWindow final : public QWidget, public session::UiPort {
+// list and the partial progress on the right. It draws what its presenter says and hands it
+// the operator's events; the start-up and every run work on the worker.
+class MainWindow final : public QWidget, public window::MainView {
   Q_OBJECT
 
  public:
@@ -46,49 +45,20 @@ class MainWindow final : public QWidget, public session::UiPort {
              std::unique_ptr<files::UpdaterReplacement> replacement);
   ~MainWindow() override;
 
-  // The start-up, on the worker, under the wait window: switches, configuration, self-update,
-  // profile list and the check boxes' start states. The window shows itself when it has ended,
-  // unless the program is to end (EndRequested).
+  // The start-up, on the worker, under the wait window. The window shows itself when it has
+  // ended, unless the program is to end (EndRequested).
   void FormCreate(const std::vector<std::string>& arguments);
   // "&Atualizar": the update run on the worker; nothing while the worker is busy.
-  void cxbAtualizarClick();
-  bool Busy() const { return worker_.Busy(); }
+  void cxbAtualizarClick() { presenter_->AtualizarClicked(); }
+  bool Busy() const { return presenter_->Busy(); }
   // The new-profile button: the profile dialog, modal, then the profile list filled again;
   // nothing while the start-up or a run is under way.
-  void cxbNovaConexaoClick();
+  void cxbNovaConexaoClick() { presenter_->NovaConexaoClicked(); }
   // The data module's periodic connection check, on this thread.
   QTimer& ConnectionCheck() { return connectionCheck_; }
   WaitWindow* WaitForm() const { return waitForm_.get(); }
-  session::RunContext& Context() { return context_; }
-  // The eight controls that could start a second run, change the profile or open the profile
-  // dialog, in the order the run disables them.
-  std::array<QWidget*, 8> RunControls() const;
-
-  // UiPort, on the window's thread.
-  void AppendLine(const std::string& line) override;
-  void ClearLines() override;
-  void ShowPercent(int percent) override;
-  void Warning(const std::string& text) override;
-  bool Confirm(const std::string& text) override;
-  void Error(const std::string& text) override;
-  bool RetryAfterError(const std::string& text, int attempt) override;
-  void SetRunControlsEnabled(bool enabled) override;
-  void ProcessEvents() override;
-  void Terminate() override;
-
-  // The controls, named as the operator's manual names them.
-  QLabel* cxlVersao = nullptr;
-  QComboBox* cxcbBancoDados = nullptr;
-  QPushButton* cxbNovaConexao = nullptr;
-  QCheckBox* cxcbAtualizaBancoDados = nullptr;
-  QCheckBox* cxcbAtualizaPrograma = nullptr;
-  QCheckBox* cxcbAtualizaPDV = nullptr;
-  QCheckBox* cxcbSchemasNFe = nullptr;
-  QCheckBox* cxcbSchemasNFSe = nullptr;
-  QPushButton* cxbAtualizar = nullptr;
-  QPushButton* cxbSair = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  QProgressBar* cxProgressBarParcial = nullptr;
+  session::RunContext& Context() { return presenter_->Context(); }
+  MessageBoxes& Boxes() { return services_.boxes; }
 
  signals:
   // The start-up has ended (the window is shown unless the program is to end).
@@ -108,44 +78,57 @@ class MainWindow final : public QWidget, public session::UiPort {
   QWidget* BuildMiddleColumn();
   QWidget* BuildRightColumn();
   void ConnectHandlers();
-  // The design's size is the least; a larger font makes the window larger.
-  void FitToContents();
-  void CentreOnScreen();
-  QWidget* BoxParent();
-  void MostraAguarde(const QString& text);
-  void FechaAguarde();
-  void StartupFinished();
-  void RunFinished();
-  void ShowProfiles();
-  void ShowChoices();
-  void ShowDatabaseBoxRule(bool enabled);
-  void cxcbBancoDadosPropertiesEditValueChanged(const QString& text);
-  void cxcbBancoDadosExit();
-  // The list filled again after the profile dialog: the remembered profile, else the chosen
-  // one while it still exists.
-  void CarregaListaConexoes();
-  void CheckConnectionsTimer();
 
-  WindowUiPort port_{*this};
-  session::RunContext context_;
-  app::ProfileList profiles_;
-  std::unique_ptr<files::UpdaterReplacement> replacement_;
-  RunWorker worker_;
+  // MainView.
+  std::vector<bool> Enabled() const override;
+  void SetEnabled(const std::vector<bool>& enabled) override;
+  void AppendLine(const std::string& line) override;
+  void ClearLines() override;
+  void ShowPercent(int percent) override;
+  void ShowProfiles(const std::vector<std::string>& names, const std::string& text) override;
+  std::string ProfileText() const override;
+  bool ProfileListHasFocus() const override;
+  void ShowChoices(const session::UpdateChoices& choices) override;
+  void ShowDatabaseBox(bool enabled, const std::string& tip) override;
+  void SetSairEnabled(bool enabled) override;
+  void ShowWait(const std::string& text) override;
+  void CloseWait() override;
+  void ShowCentred() override;
+  void Close() override {
+    if (!destroying_) close();
+  }
+  void RunProfileDialog() override;
+  bool ProfileDialogOpen() const override { return !profileDialog_.isNull(); }
+  void CloseProfileDialog() override;
+  void Notify(Event event) override;
+
+  // The run controls in the presenter's order (the restore button last).
+  std::vector<QWidget*> RunControls() const;
+
+  QLabel* version_ = nullptr;
+  QComboBox* profileList_ = nullptr;
+  QPushButton* newProfile_ = nullptr;
+  QCheckBox* updateDatabases_ = nullptr;
+  QCheckBox* updateProgram_ = nullptr;
+  QCheckBox* updatePointOfSale_ = nullptr;
+  QCheckBox* schemasNFe_ = nullptr;
+  QCheckBox* schemasNFSe_ = nullptr;
+  QPushButton* atualizar_ = nullptr;
+  QPushButton* sair_ = nullptr;
+  QPlainTextEdit* messages_ = nullptr;
+  QProgressBar* partialProgress_ = nullptr;
+  RestoreAction* restore_ = nullptr;
+
+  WindowServices services_;
+  BoxesOver boxesOver_{services_.boxes, *this, BoxesOver::Hidden::OnTheScreen};
+  std::optional<window::MainPresenter> presenter_;
   std::unique_ptr<WaitWindow> waitForm_;
   // The profile dialog while it is open.
-  QPointer<ConexaoForm> conexaoForm_;
+  QPointer<ProfileDialog> profileDialog_;
   QTimer connectionCheck_;
-  // Controls whose size the design gives, at least.
-  std::vector<std::pair<QWidget*, QSize>> designSizes_;
-  enum class Phase { Created, Starting, Ready, Running } phase_ = Phase::Created;
-  // Written by the run on the worker, read once it has ended.
-  bool restoreControls_ = false;
-  // The run controls' states before a run, for a run that refuses to start or fails before
-  // its closing lines.
-  std::array<bool, 8> controlsBefore_{};
-  bool terminateRequested_ = false;
-  bool closeWhenIdle_ = false;
-  bool ended_ = false;
+  LeastSizes leastSizes_;
+  // Set while the window is destroyed: the presenter's last words go nowhere.
+  bool destroying_ = false;
 };
 
 }  // namespace gui

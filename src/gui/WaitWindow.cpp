@@ -8,17 +8,14 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
+
+#include "WaitLayout.h"
 
 namespace gui {
 namespace {
 
-constexpr int kWidth = 500;
-constexpr int kLineHeight = 21;
-constexpr int kMinClientHeight = 60;
-constexpr int kBottomGap = 100;
-constexpr int kFontPixels = 16;
+using window::WaitLayout;
 
 // WaitAnimation: a ring of dots whose bright head goes round while the window waits.
 class WaitAnimation final : public QWidget {
@@ -84,7 +81,7 @@ WaitWindow::WaitWindow(QWidget* owner, const QString& text)
   label_ = new QLabel(this);
   label_->setObjectName("Label");
   QFont font = label_->font();
-  font.setPixelSize(kFontPixels);
+  font.setPixelSize(WaitLayout::kFontPixels);
   font.setBold(true);
   label_->setFont(font);
   label_->setAlignment(Qt::AlignCenter);
@@ -94,9 +91,9 @@ WaitWindow::WaitWindow(QWidget* owner, const QString& text)
   layout->addWidget(label_, 1);
 
   // The label's width decides where the text wraps, so lay the window out at its width first.
-  resize(kWidth, 100);
+  resize(WaitLayout::kWidth, 100);
   layout->activate();
-  setFixedSize(kWidth, std::max(ContaLinhas(*label_) * kLineHeight, kMinClientHeight));
+  setFixedSize(WaitLayout::kWidth, WaitLayout::ClientHeight(ContaLinhas(*label_)));
   Place();
 }
 
@@ -110,7 +107,7 @@ void WaitWindow::Place() {
   // The frame is known once the window is shown; the place is set again then.
   QRect frame = frameGeometry();
   frame.moveCenter(QPoint(around.center().x(), 0));
-  frame.moveTop(area.bottom() + 1 - frame.height() - kBottomGap);
+  frame.moveTop(WaitLayout::FrameTop(area.bottom(), frame.height()));
   move(frame.topLeft());
 }
 

@@ -8,27 +8,23 @@
 
 namespace guitest {
 
-BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers)
-    : answers_(std::move(answers)) {
-  QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-  timer_.start(10);
+BoxAnswerer::BoxAnswerer(gui::MessageBoxes& service, QList<QMessageBox::StandardButton> answers)
+    : service_(service), answers_(std::move(answers)) {
+  service_.SetAnswerHook([this](QMessageBox& box) {
+    if (answers_.isEmpty()) return static_cast<QMessageBox::StandardButton>(box.exec());
+    texts << box.text();
+    titles << box.windowTitle();
+    QStringList names;
+    for (QAbstractButton* button : box.buttons())
+      names << button->text().remove('&');
+    buttons << names.join('/');
+    const QMessageBox::StandardButton chosen = answers_.takeFirst();
+    return box.button(chosen) ? chosen : QMessageBox::NoButton;
+  });
 }
 
-void BoxAnswerer::Poll() {
-  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-  if (!box || answers_.isEmpty()) return;
-  texts << box->text();
-  titles << box->windowTitle();
-  QStringList names;
-  for (QAbstractButton* button : box->buttons())
-    names << button->text().remove('&');
-  buttons << names.join('/');
-  QAbstractButton* chosen = box->button(answers_.takeFirst());
-  if (chosen) {
-    chosen->click();
-  } else {
-    box->reject();
-  }
+BoxAnswerer::~BoxAnswerer() {
+  service_.SetAnswerHook(nullptr);
 }
 
 bool WaitUntil(const std::function<bool()>& done) {
@@ -67,8 +63,8 @@ void ExpectNothingClipped(const QWidget& form, QSize window,
 
 void ExpectNothingClipped(const QWidget& form) {
   ExpectNothingClipped(form, {873, 300},
-                       {{"Image1", {199, 0}},
-                        {"Memo1", {433, 0}},
+                       {{"picture", {199, 0}},
+                        {"messages", {433, 0}},
                         {"cxcbBancoDados", {200, 0}},
                         {"cxbNovaConexao", {30, 28}},
                         {"cxbAtualizar", {75, 25}},

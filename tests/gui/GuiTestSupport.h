@@ -1,12 +1,16 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+
+#include "MessageBoxes.h"
 
 // Failed expectations show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -15,11 +19,22 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace guitest {
 
-// Answers the message boxes the window shows, in order, by pressing one button of each and
+// The control of window with that name; null, failing the test, when there is none.
+template <typename Control = QWidget>
+Control* Find(const QWidget& window, const char* name) {
+  auto* control = window.findChild<Control*>(name);
+  EXPECT_NE(control, nullptr) << name;
+  return control;
+}
+
+// Answers the message boxes the program shows, in order, by choosing one button of each and
 // keeping its text. A box that comes when no answer is left stays open.
 class BoxAnswerer {
  public:
-  explicit BoxAnswerer(QList<QMessageBox::StandardButton> answers);
+  BoxAnswerer(gui::MessageBoxes& service, QList<QMessageBox::StandardButton> answers);
+  ~BoxAnswerer();
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
   QStringList texts;
   QStringList titles;
@@ -27,10 +42,8 @@ class BoxAnswerer {
   QStringList buttons;
 
  private:
-  void Poll();
-
+  gui::MessageBoxes& service_;
   QList<QMessageBox::StandardButton> answers_;
-  QTimer timer_;
 };
 
 // Handles the window's events until done() holds; false when it did not within a minute, a

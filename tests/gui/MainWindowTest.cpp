@@ -24,6 +24,7 @@ namespace {
 
 using guitest::BoxAnswerer;
 using guitest::ExpectNothingClipped;
+using guitest::Find;
 using guitest::WaitUntil;
 using testsupport::FakeReply;
 
@@ -31,9 +32,11 @@ const QStringList kServerLines = {"Conectado ao servidor de atualização...",
                                   "Versão disponível para download: 1.2.7.0"};
 const QStringList kOpening = {".", ".", ".", "Início atualização...", ".", ".", "."};
 
-class MainFormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
-  QStringList MemoLines() const { return form.Memo1->toPlainText().split('\n'); }
+  QStringList MemoLines() const {
+    return Find<QPlainTextEdit>(form, "messages")->toPlainText().split('\n');
+  }
   void Start(const std::vector<std::string>& arguments = {}) {
     QSignalSpy ended(&form, &gui::MainWindow::StartupEnded);
     std::vector<std::string> line = {"atualizador"};
@@ -43,13 +46,18 @@ class MainFormTest : public ::testing::Test {
   }
   void Run() {
     QSignalSpy ended(&form, &gui::MainWindow::RunEnded);
-    QTest::mouseClick(form.cxbAtualizar, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(form, "cxbAtualizar"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   }
   QList<QWidget*> RunControls() const {
-    return {form.cxbAtualizar,    form.cxcbAtualizaBancoDados, form.cxcbAtualizaPrograma,
-            form.cxcbAtualizaPDV, form.cxcbSchemasNFe,         form.cxcbBancoDados,
-            form.cxbNovaConexao,  form.cxcbSchemasNFSe};
+    return {Find<QPushButton>(form, "cxbAtualizar"),
+            Find<QCheckBox>(form, "cxcbAtualizaBancoDados"),
+            Find<QCheckBox>(form, "cxcbAtualizaPrograma"),
+            Find<QCheckBox>(form, "cxcbAtualizaPDV"),
+            Find<QCheckBox>(form, "cxcbSchemasNFe"),
+            Find<QComboBox>(form, "cxcbBancoDados"),
+            Find<QPushButton>(form, "cxbNovaConexao"),
+            Find<QCheckBox>(form, "cxcbSchemasNFSe")};
   }
 
   testsupport::TestInstallation installation;
@@ -57,36 +65,36 @@ class MainFormTest : public ::testing::Test {
   gui::MainWindow form{session, installation.Path()};
 };
 
-TEST_F(MainFormTest, ControlsCarryTheirTextsAndStartStates) {
+TEST_F(MainWindowTest, ControlsCarryTheirTextsAndStartStates) {
   std::filesystem::create_directory(installation.Path() + "nfse");
   Start();
   EXPECT_EQ(form.windowTitle(), "Atualizador");
-  EXPECT_EQ(form.cxlVersao->text(), session::kVersaoAtualizador);
+  EXPECT_EQ(Find<QLabel>(form, "cxlVersao")->text(), session::kVersaoAtualizador);
   const struct {
     QCheckBox* box;
     const char* text;
     bool checked;
   } boxes[] = {
-      {form.cxcbAtualizaBancoDados, "Atualizar base de dados", false},
-      {form.cxcbAtualizaPrograma, "Atualizar programa Quorvel", true},
-      {form.cxcbAtualizaPDV, "Atualizar programa Frente de Loja", false},
-      {form.cxcbSchemasNFe, "Schemas NFe", false},
-      {form.cxcbSchemasNFSe, "Schemas NFSe", true},
+      {Find<QCheckBox>(form, "cxcbAtualizaBancoDados"), "Atualizar base de dados", false},
+      {Find<QCheckBox>(form, "cxcbAtualizaPrograma"), "Atualizar programa Quorvel", true},
+      {Find<QCheckBox>(form, "cxcbAtualizaPDV"), "Atualizar programa Frente de Loja", false},
+      {Find<QCheckBox>(form, "cxcbSchemasNFe"), "Schemas NFe", false},
+      {Find<QCheckBox>(form, "cxcbSchemasNFSe"), "Schemas NFSe", true},
   };
   for (const auto& b : boxes) {
     EXPECT_EQ(b.box->text(), b.text);
     EXPECT_EQ(b.box->isChecked(), b.checked) << b.text;
   }
-  EXPECT_EQ(form.cxbAtualizar->text(), "&Atualizar");
-  EXPECT_EQ(form.cxbSair->text(), "&Sair");
-  EXPECT_EQ(form.cxProgressBarParcial->minimum(), 0);
-  EXPECT_EQ(form.cxProgressBarParcial->maximum(), 100);
-  EXPECT_EQ(form.cxcbBancoDados->count(), 3);
-  EXPECT_EQ(form.cxcbBancoDados->itemText(0), "Loja");
-  EXPECT_EQ(form.cxcbBancoDados->currentText(), "");
+  EXPECT_EQ(Find<QPushButton>(form, "cxbAtualizar")->text(), "&Atualizar");
+  EXPECT_EQ(Find<QPushButton>(form, "cxbSair")->text(), "&Sair");
+  EXPECT_EQ(Find<QProgressBar>(form, "cxProgressBarParcial")->minimum(), 0);
+  EXPECT_EQ(Find<QProgressBar>(form, "cxProgressBarParcial")->maximum(), 100);
+  EXPECT_EQ(Find<QComboBox>(form, "cxcbBancoDados")->count(), 3);
+  EXPECT_EQ(Find<QComboBox>(form, "cxcbBancoDados")->itemText(0), "Loja");
+  EXPECT_EQ(Find<QComboBox>(form, "cxcbBancoDados")->currentText(), "");
 }
 
-TEST_F(MainFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
+TEST_F(MainWindowTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   Start();
   ExpectNothingClipped(form);
   const QSize small = form.size();
@@ -98,7 +106,7 @@ TEST_F(MainFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   EXPECT_GT(form.height(), small.height());
 }
 
-TEST_F(MainFormTest, TheWindowShowsItselfCentredOnceTheStartUpHasEnded) {
+TEST_F(MainWindowTest, TheWindowShowsItselfCentredOnceTheStartUpHasEnded) {
   EXPECT_FALSE(form.isVisible());
   Start();
   EXPECT_TRUE(form.isVisible());
@@ -107,50 +115,51 @@ TEST_F(MainFormTest, TheWindowShowsItselfCentredOnceTheStartUpHasEnded) {
   EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
-TEST_F(MainFormTest, MessageListShowsTheSameLinesAsTheCommandLine) {
+TEST_F(MainWindowTest, MessageListShowsTheSameLinesAsTheCommandLine) {
   Start({"/LOG", "-Ib"});
   EXPECT_EQ(MemoLines(),
             QStringList({"* Salvando LOG *", "* Ignorando Backup *", " "}) + kServerLines);
 }
 
-TEST_F(MainFormTest, PickingACentralProfileDisablesTheDatabaseBoxAndSaysWhy) {
+TEST_F(MainWindowTest, PickingACentralProfileDisablesTheDatabaseBoxAndSaysWhy) {
   Start();
-  form.cxcbBancoDados->setCurrentIndex(1);
-  EXPECT_FALSE(form.cxcbAtualizaBancoDados->isEnabled());
-  EXPECT_TRUE(form.cxcbAtualizaBancoDados->toolTip().contains("servidor central"));
-  form.cxcbBancoDados->setCurrentIndex(0);
-  EXPECT_TRUE(form.cxcbAtualizaBancoDados->isEnabled());
-  EXPECT_TRUE(form.cxcbAtualizaBancoDados->toolTip().isEmpty());
+  Find<QComboBox>(form, "cxcbBancoDados")->setCurrentIndex(1);
+  EXPECT_FALSE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->isEnabled());
+  EXPECT_TRUE(
+      Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->toolTip().contains("servidor central"));
+  Find<QComboBox>(form, "cxcbBancoDados")->setCurrentIndex(0);
+  EXPECT_TRUE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->isEnabled());
+  EXPECT_TRUE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->toolTip().isEmpty());
 }
 
-TEST_F(MainFormTest, LeavingTheListRemembersAProfileAndClearsOtherText) {
+TEST_F(MainWindowTest, LeavingTheListRemembersAProfileAndClearsOtherText) {
   Start();
   QApplication::setActiveWindow(&form);
-  form.cxcbBancoDados->setFocus();
-  form.cxcbBancoDados->setEditText("Desconhecida");
-  form.cxbAtualizar->setFocus();
+  Find<QComboBox>(form, "cxcbBancoDados")->setFocus();
+  Find<QComboBox>(form, "cxcbBancoDados")->setEditText("Desconhecida");
+  Find<QPushButton>(form, "cxbAtualizar")->setFocus();
   QCoreApplication::processEvents();
-  EXPECT_EQ(form.cxcbBancoDados->currentText(), "");
+  EXPECT_EQ(Find<QComboBox>(form, "cxcbBancoDados")->currentText(), "");
 
-  form.cxcbBancoDados->setFocus();
-  form.cxcbBancoDados->setEditText("matriz");
-  form.cxbAtualizar->setFocus();
+  Find<QComboBox>(form, "cxcbBancoDados")->setFocus();
+  Find<QComboBox>(form, "cxcbBancoDados")->setEditText("matriz");
+  Find<QPushButton>(form, "cxbAtualizar")->setFocus();
   QCoreApplication::processEvents();
   EXPECT_EQ(session.Config()->Usuario().ConexaoSelecionada(), "matriz");
 }
 
-TEST_F(MainFormTest, TheRunDisablesItsControlsAndEnablesThemAgain) {
+TEST_F(MainWindowTest, TheRunDisablesItsControlsAndEnablesThemAgain) {
   Start();
-  form.SetRunControlsEnabled(false);
+  form.Context().Ui().SetRunControlsEnabled(false);
   for (QWidget* control : RunControls())
     EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-  EXPECT_TRUE(form.cxbSair->isEnabled());
-  form.SetRunControlsEnabled(true);
+  EXPECT_TRUE(Find<QPushButton>(form, "cxbSair")->isEnabled());
+  form.Context().Ui().SetRunControlsEnabled(true);
 
   // A run on the central profile: the database box comes back enabled all the same.
   installation.Reply("update/ativo", FakeReply::Json(R"({"ativo":false})"));
-  form.cxcbBancoDados->setCurrentIndex(1);
-  ASSERT_FALSE(form.cxcbAtualizaBancoDados->isEnabled());
+  Find<QComboBox>(form, "cxcbBancoDados")->setCurrentIndex(1);
+  ASSERT_FALSE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->isEnabled());
   Run();
   for (QWidget* control : RunControls())
     EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
@@ -160,28 +169,29 @@ TEST_F(MainFormTest, TheRunDisablesItsControlsAndEnablesThemAgain) {
   EXPECT_EQ(lines.last(), "Erro na atualização. Verifique as mensagens anteriores.");
 }
 
-TEST_F(MainFormTest, ARefusedRunWaitsForItsBoxAndLeavesTheControlsAsTheyWere) {
+TEST_F(MainWindowTest, ARefusedRunWaitsForItsBoxAndLeavesTheControlsAsTheyWere) {
   Start();
-  form.cxcbBancoDados->setCurrentIndex(1);  // central: the database box is greyed
-  form.cxcbBancoDados->setEditText("");
-  ASSERT_FALSE(form.cxcbAtualizaBancoDados->isEnabled());
-  form.Memo1->clear();
-  BoxAnswerer boxes({QMessageBox::Ok});
+  Find<QComboBox>(form, "cxcbBancoDados")
+      ->setCurrentIndex(1);  // central: the database box is greyed
+  Find<QComboBox>(form, "cxcbBancoDados")->setEditText("");
+  ASSERT_FALSE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->isEnabled());
+  Find<QPlainTextEdit>(form, "messages")->clear();
+  BoxAnswerer boxes(form.Boxes(), {QMessageBox::Ok});
   Run();
   EXPECT_EQ(boxes.texts, QStringList{"Selecione uma conexão"});
   EXPECT_EQ(MemoLines(), kOpening);
-  EXPECT_FALSE(form.cxcbAtualizaBancoDados->isEnabled());
+  EXPECT_FALSE(Find<QCheckBox>(form, "cxcbAtualizaBancoDados")->isEnabled());
   for (QWidget* control : RunControls()) {
-    if (control != form.cxcbAtualizaBancoDados) {
+    if (control != Find<QCheckBox>(form, "cxcbAtualizaBancoDados")) {
       EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     }
   }
 }
 
-TEST_F(MainFormTest, StatusMovesThePartialBar) {
+TEST_F(MainWindowTest, StatusMovesThePartialBar) {
   Start();
-  form.ShowPercent(37);
-  EXPECT_EQ(form.cxProgressBarParcial->value(), 37);
+  form.Context().Ui().ShowPercent(37);
+  EXPECT_EQ(Find<QProgressBar>(form, "cxProgressBarParcial")->value(), 37);
 }
 
 }  // namespace

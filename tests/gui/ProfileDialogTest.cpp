@@ -32,6 +32,7 @@
 namespace {
 
 using guitest::BoxAnswerer;
+using guitest::Find;
 using guitest::WaitUntil;
 using testsupport::MariaDbServer;
 using testsupport::ScopedDatabase;
@@ -64,15 +65,15 @@ QStringList Section(const std::string& ini, const QString& name) {
 
 // The profile dialog over an installation with the profiles Loja, Matriz and Filial, opened
 // from a main window whose port records what it is handed.
-class ConexaoFormTest : public ::testing::Test {
+class ProfileDialogTest : public ::testing::Test {
  protected:
-  ConexaoFormTest() { EXPECT_TRUE(session.InitConfig(installation.Path(), false, mainUi)); }
+  ProfileDialogTest() { EXPECT_TRUE(session.InitConfig(installation.Path(), false, mainUi)); }
 
-  gui::ConexaoForm& Open() {
-    form.emplace(context);
+  gui::ProfileDialog& Open() {
+    form.emplace(context, services);
     form->show();
     QApplication::setActiveWindow(&*form);
-    form->cxcbConnections->setFocus();
+    Find<QComboBox>(*form, "cxcbConnections")->setFocus();
     return *form;
   }
   config::Config& Config() { return *session.Config(); }
@@ -80,73 +81,76 @@ class ConexaoFormTest : public ::testing::Test {
   std::string Ini() const { return testsupport::ReadFile(installation.Path() + "Quorvel.ini"); }
   // The four values the dialog shows.
   std::tuple<QString, QString, QString, int> Shown() const {
-    return {form->cxteHostname->text(), form->cxteDatabaseName->text(),
-            form->cxteControleDatabaseName->text(), form->cxseServerPort->value()};
+    return {Find<QLineEdit>(*form, "cxteHostname")->text(),
+            Find<QLineEdit>(*form, "cxteDatabaseName")->text(),
+            Find<QLineEdit>(*form, "cxteControleDatabaseName")->text(),
+            Find<QSpinBox>(*form, "cxseServerPort")->value()};
   }
   QStringList Names() const {
     QStringList names;
-    for (int i = 0; i < form->cxcbConnections->count(); ++i)
-      names << form->cxcbConnections->itemText(i);
+    for (int i = 0; i < Find<QComboBox>(*form, "cxcbConnections")->count(); ++i)
+      names << Find<QComboBox>(*form, "cxcbConnections")->itemText(i);
     return names;
   }
   // Types into the combo as the operator does, then moves the focus on.
   void TypeName(const QString& name, bool leave) {
-    form->cxcbConnections->setFocus();
-    form->cxcbConnections->lineEdit()->selectAll();
+    Find<QComboBox>(*form, "cxcbConnections")->setFocus();
+    Find<QComboBox>(*form, "cxcbConnections")->lineEdit()->selectAll();
     if (name.isEmpty()) {
-      QTest::keyClick(form->cxcbConnections->lineEdit(), Qt::Key_Delete);
+      QTest::keyClick(Find<QComboBox>(*form, "cxcbConnections")->lineEdit(), Qt::Key_Delete);
     } else {
-      QTest::keyClicks(form->cxcbConnections->lineEdit(), name);
+      QTest::keyClicks(Find<QComboBox>(*form, "cxcbConnections")->lineEdit(), name);
     }
-    if (leave) form->cxteHostname->setFocus();
+    if (leave) Find<QLineEdit>(*form, "cxteHostname")->setFocus();
   }
   void Fill(const QString& servidor, const QString& dados, const QString& controle, int porta) {
-    form->cxteHostname->setText(servidor);
-    form->cxteDatabaseName->setText(dados);
-    form->cxteControleDatabaseName->setText(controle);
-    form->cxseServerPort->setValue(porta);
+    Find<QLineEdit>(*form, "cxteHostname")->setText(servidor);
+    Find<QLineEdit>(*form, "cxteDatabaseName")->setText(dados);
+    Find<QLineEdit>(*form, "cxteControleDatabaseName")->setText(controle);
+    Find<QSpinBox>(*form, "cxseServerPort")->setValue(porta);
   }
 
   testsupport::TestInstallation installation;
   testsupport::RecordingUi mainUi;
   session::Session session;
   session::RunContext context{session, mainUi, installation.Path()};
-  std::optional<gui::ConexaoForm> form;
+  gui::WindowServices services;
+  std::optional<gui::ProfileDialog> form;
 };
 
-TEST_F(ConexaoFormTest, ControlsCarryTheirTextsInTheirTabOrder) {
+TEST_F(ProfileDialogTest, ControlsCarryTheirTextsInTheirTabOrder) {
   Open();
   EXPECT_EQ(form->windowTitle(), "Conexão");
   EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
   const struct {
     const char* name;
     const char* text;
-  } labels[] = {{"cxLabel6", "Selecione a conexão"},
-                {"cxLabel1", "IP ou Nome do servidor"},
-                {"cxLabel2", "Nome do banco de dados"},
-                {"cxLabel9", "Nome do banco controle"},
-                {"cxLabel5", "Porta"}};
+  } labels[] = {{"profileCaption", "Selecione a conexão"},
+                {"servidorCaption", "IP ou Nome do servidor"},
+                {"bancoDadosCaption", "Nome do banco de dados"},
+                {"controleCaption", "Nome do banco controle"},
+                {"portaCaption", "Porta"}};
   for (const auto& l : labels) {
     const auto* label = form->findChild<QLabel*>(l.name);
     ASSERT_NE(label, nullptr) << l.name;
     EXPECT_EQ(label->text(), l.text);
   }
-  EXPECT_TRUE(form->findChild<QLabel*>("cxLabel6")->font().bold());
-  EXPECT_EQ(form->cxbSalvar->text(), "&Salvar");
-  EXPECT_EQ(form->cxbRemover->text(), "&Remover");
-  EXPECT_EQ(form->cxbTestar->text(), "&Testar conexão");
-  EXPECT_EQ(form->cxbOK->text(), "&OK");
-  EXPECT_TRUE(form->cxcbConnections->isEditable());
+  EXPECT_TRUE(form->findChild<QLabel*>("profileCaption")->font().bold());
+  EXPECT_EQ(Find<QPushButton>(*form, "cxbSalvar")->text(), "&Salvar");
+  EXPECT_EQ(Find<QPushButton>(*form, "cxbRemover")->text(), "&Remover");
+  EXPECT_EQ(Find<QPushButton>(*form, "cxbTestar")->text(), "&Testar conexão");
+  EXPECT_EQ(Find<QPushButton>(*form, "cxbOK")->text(), "&OK");
+  EXPECT_TRUE(Find<QComboBox>(*form, "cxcbConnections")->isEditable());
 
-  const QList<QWidget*> order = {form->cxbSalvar,
-                                 form->cxbRemover,
-                                 form->cxteHostname,
-                                 form->cxteDatabaseName,
-                                 form->cxteControleDatabaseName,
-                                 form->cxseServerPort,
-                                 form->cxbTestar,
-                                 form->cxbOK,
-                                 form->cxcbConnections};
+  const QList<QWidget*> order = {Find<QPushButton>(*form, "cxbSalvar"),
+                                 Find<QPushButton>(*form, "cxbRemover"),
+                                 Find<QLineEdit>(*form, "cxteHostname"),
+                                 Find<QLineEdit>(*form, "cxteDatabaseName"),
+                                 Find<QLineEdit>(*form, "cxteControleDatabaseName"),
+                                 Find<QSpinBox>(*form, "cxseServerPort"),
+                                 Find<QPushButton>(*form, "cxbTestar"),
+                                 Find<QPushButton>(*form, "cxbOK"),
+                                 Find<QComboBox>(*form, "cxcbConnections")};
   for (QWidget* next : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
@@ -156,7 +160,7 @@ TEST_F(ConexaoFormTest, ControlsCarryTheirTextsInTheirTabOrder) {
   }
 }
 
-TEST_F(ConexaoFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
+TEST_F(ProfileDialogTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   Open();
   const std::initializer_list<guitest::LeastSize> least = {
       {"TopPanel", {0, 91}},    {"BottomPanel", {0, 41}}, {"cxbSalvar", {90, 31}},
@@ -170,12 +174,13 @@ TEST_F(ConexaoFormTest, TheLayoutGivesEveryControlItsRoomAndGrowsWithTheFont) {
   EXPECT_GT(form->width(), small.width());
   EXPECT_GT(form->height(), small.height());
   // Fields take the panel's width but for its side margins.
-  const QWidget* panel = form->cxteHostname->parentWidget();
-  EXPECT_EQ(form->cxteHostname->width(), form->cxseServerPort->width());
-  EXPECT_GE(form->cxteHostname->width(), panel->width() - 2 * 10 - 4);
+  const QWidget* panel = Find<QLineEdit>(*form, "cxteHostname")->parentWidget();
+  EXPECT_EQ(Find<QLineEdit>(*form, "cxteHostname")->width(),
+            Find<QSpinBox>(*form, "cxseServerPort")->width());
+  EXPECT_GE(Find<QLineEdit>(*form, "cxteHostname")->width(), panel->width() - 2 * 10 - 4);
 }
 
-TEST_F(ConexaoFormTest, OpeningShowsTheRememberedProfileWithItsPortOrZero) {
+TEST_F(ProfileDialogTest, OpeningShowsTheRememberedProfileWithItsPortOrZero) {
   installation.WriteIni(std::string(testsupport::TestInstallation::kProfiles) +
                         "[Deposito]\r\nServidor=10.0.0.9\r\nPorta=3307\r\nAlias=dep\r\n"
                         "ControleAlias=depctl\r\n");
@@ -192,28 +197,28 @@ TEST_F(ConexaoFormTest, OpeningShowsTheRememberedProfileWithItsPortOrZero) {
     Config().Usuario().SetConexaoSelecionada(c.remembered);
     Open();
     EXPECT_EQ(Names(), QStringList({"Loja", "Matriz", "Filial", "Deposito"}));
-    EXPECT_EQ(form->cxcbConnections->currentText(), c.selected) << c.remembered;
+    EXPECT_EQ(Find<QComboBox>(*form, "cxcbConnections")->currentText(), c.selected) << c.remembered;
     EXPECT_EQ(Shown(), c.shown) << c.remembered;
   }
 }
 
-TEST_F(ConexaoFormTest, OpeningWithoutARememberedProfileSelectsNothing) {
+TEST_F(ProfileDialogTest, OpeningWithoutARememberedProfileSelectsNothing) {
   for (const char* remembered : {"", "Removida"}) {
     Config().Usuario().SetConexaoSelecionada(remembered);
     Open();
     EXPECT_EQ(Names(), QStringList({"Loja", "Matriz", "Filial"}));
-    EXPECT_EQ(form->cxcbConnections->currentIndex(), -1) << remembered;
-    EXPECT_EQ(form->cxcbConnections->currentText(), "") << remembered;
+    EXPECT_EQ(Find<QComboBox>(*form, "cxcbConnections")->currentIndex(), -1) << remembered;
+    EXPECT_EQ(Find<QComboBox>(*form, "cxcbConnections")->currentText(), "") << remembered;
     EXPECT_EQ(Shown(), std::make_tuple(QString(), QString(), QString(), 3306)) << remembered;
   }
 }
 
-TEST_F(ConexaoFormTest, PickingAProfileShowsItsValuesAndAnUnknownNameEmptiesThem) {
+TEST_F(ProfileDialogTest, PickingAProfileShowsItsValuesAndAnUnknownNameEmptiesThem) {
   Config().Usuario().SetConexaoSelecionada("Loja");
   Open();
-  form->cxcbConnections->setCurrentIndex(1);
+  Find<QComboBox>(*form, "cxcbConnections")->setCurrentIndex(1);
   EXPECT_EQ(Shown(), std::make_tuple(QString("BD2.Velmora.com.br"), QString(), QString(), 0));
-  form->cxcbConnections->setCurrentIndex(0);
+  Find<QComboBox>(*form, "cxcbConnections")->setCurrentIndex(0);
 
   // Every change of the text loads from the section it names, missing or not.
   TypeName("Lo", false);
@@ -231,11 +236,11 @@ TEST_F(ConexaoFormTest, PickingAProfileShowsItsValuesAndAnUnknownNameEmptiesThem
   EXPECT_EQ(Remembered(), "Filial");
 }
 
-TEST_F(ConexaoFormTest, SalvarWritesTheFourValuesAsTheSixKeysOfTheProfile) {
+TEST_F(ProfileDialogTest, SalvarWritesTheFourValuesAsTheSixKeysOfTheProfile) {
   Open();
   TypeName("Nova", true);
   Fill("192.168.0.5", "dados", "ctl", 3310);
-  QTest::mouseClick(form->cxbSalvar, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(*form, "cxbSalvar"), Qt::LeftButton);
   EXPECT_EQ(Section(Ini(), "Nova"),
             QStringList({"Servidor=192.168.0.5", "ControleServidor=192.168.0.5", "Alias=dados",
                          "ControleAlias=ctl", "Porta=3310", "ControlePorta=3310"}));
@@ -243,9 +248,9 @@ TEST_F(ConexaoFormTest, SalvarWritesTheFourValuesAsTheSixKeysOfTheProfile) {
   // An existing profile keeps the keys the dialog does not edit.
   installation.WriteIni("[Loja]\r\nServidor=a\r\nSenha=xyz\r\nLog=1\r\n");
   TypeName("Loja", true);
-  ASSERT_EQ(form->cxteHostname->text(), "a");
-  form->cxteHostname->setText("b");
-  QTest::mouseClick(form->cxbSalvar, Qt::LeftButton);
+  ASSERT_EQ(Find<QLineEdit>(*form, "cxteHostname")->text(), "a");
+  Find<QLineEdit>(*form, "cxteHostname")->setText("b");
+  QTest::mouseClick(Find<QPushButton>(*form, "cxbSalvar"), Qt::LeftButton);
   const QStringList loja = Section(Ini(), "Loja");
   EXPECT_TRUE(loja.contains("Senha=xyz")) << loja.join(' ').toStdString();
   EXPECT_TRUE(loja.contains("Log=1"));
@@ -253,7 +258,7 @@ TEST_F(ConexaoFormTest, SalvarWritesTheFourValuesAsTheSixKeysOfTheProfile) {
   EXPECT_TRUE(loja.contains("ControleServidor=b"));
 }
 
-TEST_F(ConexaoFormTest, NoProfileNamesAreRefusedWithABoxAndNothingIsWritten) {
+TEST_F(ProfileDialogTest, NoProfileNamesAreRefusedWithABoxAndNothingIsWritten) {
   const struct {
     const char* name;
     const char* box;
@@ -264,10 +269,11 @@ TEST_F(ConexaoFormTest, NoProfileNamesAreRefusedWithABoxAndNothingIsWritten) {
   Open();
   const std::string before = Ini();
   for (const auto& c : cases) {
-    form->cxcbConnections->setEditText(c.name);
+    Find<QComboBox>(*form, "cxcbConnections")->setEditText(c.name);
     Fill("10.1.1.1", "d", "c", 3306);
-    for (QPushButton* button : {form->cxbSalvar, form->cxbTestar}) {
-      BoxAnswerer boxes({QMessageBox::Ok});
+    for (QPushButton* button :
+         {Find<QPushButton>(*form, "cxbSalvar"), Find<QPushButton>(*form, "cxbTestar")}) {
+      BoxAnswerer boxes(services.boxes, {QMessageBox::Ok});
       QTest::mouseClick(button, Qt::LeftButton);
       ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 1; }));
       EXPECT_EQ(boxes.texts, QStringList{c.box}) << c.name;
@@ -276,14 +282,14 @@ TEST_F(ConexaoFormTest, NoProfileNamesAreRefusedWithABoxAndNothingIsWritten) {
     }
   }
   // The system section cannot be removed either.
-  BoxAnswerer boxes({QMessageBox::Ok});
-  form->cxcbConnections->setEditText("Sistema");
-  QTest::mouseClick(form->cxbRemover, Qt::LeftButton);
+  BoxAnswerer boxes(services.boxes, {QMessageBox::Ok});
+  Find<QComboBox>(*form, "cxcbConnections")->setEditText("Sistema");
+  QTest::mouseClick(Find<QPushButton>(*form, "cxbRemover"), Qt::LeftButton);
   EXPECT_EQ(boxes.texts, QStringList{app::kNomeConexaoSistema});
   EXPECT_EQ(Ini(), before);
 }
 
-TEST_F(ConexaoFormTest, RemoverAsksAndErasesOnlyOnYesThenReloads) {
+TEST_F(ProfileDialogTest, RemoverAsksAndErasesOnlyOnYesThenReloads) {
   const struct {
     QMessageBox::StandardButton answer;
     bool erased;
@@ -293,8 +299,8 @@ TEST_F(ConexaoFormTest, RemoverAsksAndErasesOnlyOnYesThenReloads) {
     Config().Usuario().SetConexaoSelecionada("Loja");
     Open();
     TypeName("Filial", true);
-    BoxAnswerer boxes({c.answer});
-    QTest::mouseClick(form->cxbRemover, Qt::LeftButton);
+    BoxAnswerer boxes(services.boxes, {c.answer});
+    QTest::mouseClick(Find<QPushButton>(*form, "cxbRemover"), Qt::LeftButton);
     EXPECT_EQ(boxes.texts, QStringList{app::kExcluirConexao});
     EXPECT_EQ(boxes.titles, QStringList{"Excluir"});
     EXPECT_TRUE(boxes.buttons[0].contains("Sim")) << boxes.buttons[0].toStdString();
@@ -303,11 +309,11 @@ TEST_F(ConexaoFormTest, RemoverAsksAndErasesOnlyOnYesThenReloads) {
     // The list and the fields are loaded again: the remembered profile, which leaving the
     // combo on "Filial" made that one.
     EXPECT_EQ(Names().contains("Filial"), !c.erased);
-    EXPECT_EQ(form->cxcbConnections->currentText(), c.erased ? "" : "Filial");
+    EXPECT_EQ(Find<QComboBox>(*form, "cxcbConnections")->currentText(), c.erased ? "" : "Filial");
   }
 }
 
-TEST_F(ConexaoFormTest, RemoverWithAnEmptyComboAsksNothingAndReloads) {
+TEST_F(ProfileDialogTest, RemoverWithAnEmptyComboAsksNothingAndReloads) {
   Config().Usuario().SetConexaoSelecionada("Loja");
   Open();
   // Another station adds a profile meanwhile; the reload shows it.
@@ -315,17 +321,17 @@ TEST_F(ConexaoFormTest, RemoverWithAnEmptyComboAsksNothingAndReloads) {
                         "[Nova]\r\nServidor=10.0.0.2\r\n");
   const std::string before = Ini();
   TypeName("", false);
-  BoxAnswerer boxes({QMessageBox::Yes});
-  form->cxbRemover->click();
+  BoxAnswerer boxes(services.boxes, {QMessageBox::Yes});
+  Find<QPushButton>(*form, "cxbRemover")->click();
   EXPECT_TRUE(boxes.texts.isEmpty());
   EXPECT_EQ(Ini(), before);
   EXPECT_EQ(Names(), QStringList({"Loja", "Matriz", "Filial", "Nova"}));
-  EXPECT_EQ(form->cxcbConnections->currentText(), "Loja");
+  EXPECT_EQ(Find<QComboBox>(*form, "cxcbConnections")->currentText(), "Loja");
   EXPECT_EQ(Shown(),
             std::make_tuple(QString("127.0.0.1"), QString("shop"), QString("controle"), 0));
 }
 
-TEST_F(ConexaoFormTest, OkRemembersANamedProfileAndClosesAsEscapeDoes) {
+TEST_F(ProfileDialogTest, OkRemembersANamedProfileAndClosesAsEscapeDoes) {
   const struct {
     const char* typed;
     bool escape;
@@ -342,9 +348,9 @@ TEST_F(ConexaoFormTest, OkRemembersANamedProfileAndClosesAsEscapeDoes) {
     TypeName(c.typed, false);
     QSignalSpy accepted(&*form, &QDialog::accepted);
     if (c.escape) {
-      QTest::keyClick(form->cxcbConnections->lineEdit(), Qt::Key_Escape);
+      QTest::keyClick(Find<QComboBox>(*form, "cxcbConnections")->lineEdit(), Qt::Key_Escape);
     } else {
-      form->cxbOK->click();
+      Find<QPushButton>(*form, "cxbOK")->click();
     }
     EXPECT_EQ(accepted.count(), 1) << c.typed << c.escape;
     EXPECT_FALSE(form->isVisible());
@@ -352,11 +358,11 @@ TEST_F(ConexaoFormTest, OkRemembersANamedProfileAndClosesAsEscapeDoes) {
   }
 }
 
-TEST_F(ConexaoFormTest, ClosingByTheTitleBarSavesNothingMore) {
+TEST_F(ProfileDialogTest, ClosingByTheTitleBarSavesNothingMore) {
   Config().Usuario().SetConexaoSelecionada("Loja");
   Open();
   TypeName("Filial", false);
-  form->cxteHostname->setText("outro");
+  Find<QLineEdit>(*form, "cxteHostname")->setText("outro");
   const std::string before = Ini();
   form->close();
   EXPECT_FALSE(form->isVisible());
@@ -366,9 +372,9 @@ TEST_F(ConexaoFormTest, ClosingByTheTitleBarSavesNothingMore) {
 }
 
 // Without "Quorvel.ini" at start-up the list is empty; saving asks to create the file.
-class ConexaoFormWithoutConfigurationTest : public ConexaoFormTest {
+class ProfileDialogWithoutConfigurationTest : public ProfileDialogTest {
  protected:
-  ConexaoFormWithoutConfigurationTest() {
+  ProfileDialogWithoutConfigurationTest() {
     std::filesystem::remove(installation.Path() + "Quorvel.ini");
   }
   bool HasIni() const { return std::filesystem::exists(installation.Path() + "Quorvel.ini"); }
@@ -377,19 +383,19 @@ class ConexaoFormWithoutConfigurationTest : public ConexaoFormTest {
   session::RunContext bareContext{bare, otherUi, installation.Path()};
 };
 
-TEST_F(ConexaoFormWithoutConfigurationTest, SalvarCreatesTheFileOnlyWhenTheOperatorAgrees) {
+TEST_F(ProfileDialogWithoutConfigurationTest, SalvarCreatesTheFileOnlyWhenTheOperatorAgrees) {
   const struct {
     QMessageBox::StandardButton answer;
     bool created;
   } cases[] = {{QMessageBox::No, false}, {QMessageBox::Yes, true}};
   for (const auto& c : cases) {
-    form.emplace(bareContext);
+    form.emplace(bareContext, services);
     form->show();
-    EXPECT_EQ(form->cxcbConnections->count(), 0);
-    form->cxcbConnections->setEditText("Loja");
+    EXPECT_EQ(Find<QComboBox>(*form, "cxcbConnections")->count(), 0);
+    Find<QComboBox>(*form, "cxcbConnections")->setEditText("Loja");
     Fill("10.0.0.1", "shop", "controle", 3306);
-    BoxAnswerer boxes({c.answer});
-    QTest::mouseClick(form->cxbSalvar, Qt::LeftButton);
+    BoxAnswerer boxes(services.boxes, {c.answer});
+    QTest::mouseClick(Find<QPushButton>(*form, "cxbSalvar"), Qt::LeftButton);
     EXPECT_EQ(boxes.texts, QStringList{QString(app::kCriarConfiguracao).replace("\r\n", "\n")});
     ASSERT_EQ(HasIni(), c.created);
   }
@@ -399,7 +405,7 @@ TEST_F(ConexaoFormWithoutConfigurationTest, SalvarCreatesTheFileOnlyWhenTheOpera
 }
 
 // The connection test, against the MariaDB fixture.
-class ConexaoFormDatabaseTest : public ConexaoFormTest {
+class ProfileDialogDatabaseTest : public ProfileDialogTest {
  protected:
   void SetUp() override {
     if (!MariaDbServer::Available()) GTEST_SKIP() << "no MariaDB fixture (scripts/mariadb start)";
@@ -409,9 +415,9 @@ class ConexaoFormDatabaseTest : public ConexaoFormTest {
   }
   // Presses "&Testar conexão" on the profile shown and answers the boxes; the texts shown.
   QStringList Test(QList<QMessageBox::StandardButton> answers) {
-    QSignalSpy ended(&*form, &gui::ConexaoForm::TestEnded);
-    BoxAnswerer boxes(std::move(answers));
-    QTest::mouseClick(form->cxbTestar, Qt::LeftButton);
+    QSignalSpy ended(&*form, &gui::ProfileDialog::TestFinished);
+    BoxAnswerer boxes(services.boxes, std::move(answers));
+    QTest::mouseClick(Find<QPushButton>(*form, "cxbTestar"), Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
     return boxes.texts;
   }
@@ -419,45 +425,42 @@ class ConexaoFormDatabaseTest : public ConexaoFormTest {
   std::optional<ScopedDatabase> databases;
 };
 
-TEST_F(ConexaoFormDatabaseTest, ATestSavesConnectsTheProfileOnScreenAndFreesTheDataModule) {
+TEST_F(ProfileDialogDatabaseTest, ATestSavesConnectsTheProfileOnScreenAndFreesTheDataModule) {
   // The remembered profile is not the one tested.
   Config().Usuario().SetConexaoSelecionada("Matriz");
   Open();
   TypeName("Loja", true);
-  ASSERT_EQ(form->cxteDatabaseName->text(), Q(databases->Name()));
-  form->cxteControleDatabaseName->setText(Q(databases->SecondName()));
+  ASSERT_EQ(Find<QLineEdit>(*form, "cxteDatabaseName")->text(), Q(databases->Name()));
+  Find<QLineEdit>(*form, "cxteControleDatabaseName")->setText(Q(databases->SecondName()));
   EXPECT_EQ(Test({QMessageBox::Ok}), QStringList{"Conectado"});
   EXPECT_FALSE(session.ConnectionActive());
   EXPECT_TRUE(
       Section(Ini(), "Loja").contains("ControlePorta=" + QString::number(MariaDbServer::Port())));
-  for (QWidget* control :
-       {static_cast<QWidget*>(form->cxcbConnections), static_cast<QWidget*>(form->cxbOK)})
+  for (QWidget* control : {static_cast<QWidget*>(Find<QComboBox>(*form, "cxcbConnections")),
+                           static_cast<QWidget*>(Find<QPushButton>(*form, "cxbOK"))})
     EXPECT_TRUE(control->isEnabled());
 }
 
-TEST_F(ConexaoFormDatabaseTest, AFailedTestShowsTheDataModulesProblem) {
+TEST_F(ProfileDialogDatabaseTest, AFailedTestShowsTheDataModulesProblem) {
   Open();
   TypeName("Loja", true);
-  form->cxseServerPort->setValue(1);  // nothing listens there
+  Find<QSpinBox>(*form, "cxseServerPort")->setValue(1);  // nothing listens there
   EXPECT_EQ(Test({QMessageBox::Ok}), QStringList{"Erro na conexão\n" + QString(kNoDatabases)});
   EXPECT_FALSE(session.ConnectionActive());
 }
 
-TEST_F(ConexaoFormDatabaseTest, TheDialogStaysAliveAndDisabledWhileTheTestWaits) {
+TEST_F(ProfileDialogDatabaseTest, TheDialogStaysAliveAndDisabledWhileTheTestWaits) {
   Open();
   TypeName("Loja", true);
   const std::string missing = MariaDbServer::UniqueName("ausente");
-  form->cxteDatabaseName->setText(Q(missing));
+  Find<QLineEdit>(*form, "cxteDatabaseName")->setText(Q(missing));
   // The data module asks whether to create the data database while the test runs: what the
   // dialog is then, seen from inside that box, which is answered No.
   QStringList texts;
   bool testing = false;
   QStringList enabled;
   bool closed = false;
-  QTimer answerer;
-  QObject::connect(&answerer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
+  services.boxes.SetAnswerHook([&](QMessageBox& box) {
     if (texts.isEmpty()) {
       testing = form->Testing();
       for (QWidget* control : form->findChildren<QWidget*>()) {
@@ -468,12 +471,11 @@ TEST_F(ConexaoFormDatabaseTest, TheDialogStaysAliveAndDisabledWhileTheTestWaits)
       form->reject();
       closed = !form->isVisible();
     }
-    texts << box->text();
-    box->button(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok)->click();
+    texts << box.text();
+    return box.button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
   });
-  answerer.start(5);
-  QSignalSpy ended(&*form, &gui::ConexaoForm::TestEnded);
-  QTest::mouseClick(form->cxbTestar, Qt::LeftButton);
+  QSignalSpy ended(&*form, &gui::ProfileDialog::TestFinished);
+  QTest::mouseClick(Find<QPushButton>(*form, "cxbTestar"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   EXPECT_EQ(texts, QStringList({"Deseja criar a base de dados?\n" + Q(missing),
                                 "Erro na conexão\n" + QString(kNoDatabases)}));
@@ -481,8 +483,9 @@ TEST_F(ConexaoFormDatabaseTest, TheDialogStaysAliveAndDisabledWhileTheTestWaits)
   EXPECT_TRUE(enabled.isEmpty()) << enabled.join(' ').toStdString();
   EXPECT_FALSE(closed);
   EXPECT_TRUE(MariaDbServer::Query("SHOW DATABASES LIKE '" + missing + "'").empty());
-  EXPECT_TRUE(form->cxbTestar->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(*form, "cxbTestar")->isEnabled());
   EXPECT_TRUE(form->isVisible());
+  services.boxes.SetAnswerHook(nullptr);
 }
 
 // The main window's new-profile button and its list afterwards.
@@ -494,17 +497,17 @@ class NovaConexaoTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   }
   // Presses the button; work runs in the dialog once it is open, modal.
-  void InDialog(const std::function<void(gui::ConexaoForm&)>& work) {
+  void InDialog(const std::function<void(gui::ProfileDialog&)>& work) {
     bool opened = false;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<gui::ConexaoForm*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<gui::ProfileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       opened = true;
       EXPECT_TRUE(dialog->isModal());
       work(*dialog);
       if (dialog->isVisible()) dialog->reject();
     });
-    QTest::mouseClick(main.cxbNovaConexao, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(main, "cxbNovaConexao"), Qt::LeftButton);
     EXPECT_TRUE(opened);
   }
   std::string Remembered() { return session.Config()->Usuario().ConexaoSelecionada(); }
@@ -517,7 +520,7 @@ class NovaConexaoTest : public ::testing::Test {
 TEST_F(NovaConexaoTest, NothingOpensBeforeTheStartUpHasEnded) {
   bool opened = false;
   QTimer::singleShot(0, [&] {
-    if (auto* dialog = qobject_cast<gui::ConexaoForm*>(QApplication::activeModalWidget())) {
+    if (auto* dialog = qobject_cast<gui::ProfileDialog*>(QApplication::activeModalWidget())) {
       opened = true;
       dialog->reject();
     }
@@ -529,39 +532,39 @@ TEST_F(NovaConexaoTest, NothingOpensBeforeTheStartUpHasEnded) {
 
 TEST_F(NovaConexaoTest, TheListIsFilledAgainWithTheProfileChosenInTheDialog) {
   Start();
-  ASSERT_EQ(main.cxcbBancoDados->count(), 3);
-  InDialog([](gui::ConexaoForm& dialog) {
-    dialog.cxcbConnections->setEditText("Nova");
-    dialog.cxteHostname->setText("10.0.0.7");
-    dialog.cxbSalvar->click();
-    dialog.cxbOK->click();
+  ASSERT_EQ(Find<QComboBox>(main, "cxcbBancoDados")->count(), 3);
+  InDialog([](gui::ProfileDialog& dialog) {
+    Find<QComboBox>(dialog, "cxcbConnections")->setEditText("Nova");
+    Find<QLineEdit>(dialog, "cxteHostname")->setText("10.0.0.7");
+    Find<QPushButton>(dialog, "cxbSalvar")->click();
+    Find<QPushButton>(dialog, "cxbOK")->click();
   });
-  EXPECT_EQ(main.cxcbBancoDados->count(), 4);
-  EXPECT_EQ(main.cxcbBancoDados->itemText(3), "Nova");
-  EXPECT_EQ(main.cxcbBancoDados->currentText(), "Nova");
+  EXPECT_EQ(Find<QComboBox>(main, "cxcbBancoDados")->count(), 4);
+  EXPECT_EQ(Find<QComboBox>(main, "cxcbBancoDados")->itemText(3), "Nova");
+  EXPECT_EQ(Find<QComboBox>(main, "cxcbBancoDados")->currentText(), "Nova");
   EXPECT_EQ(Remembered(), "Nova");
   // The list's own handling follows the new text: "Nova" is no central profile.
-  EXPECT_TRUE(main.cxcbAtualizaBancoDados->isEnabled());
+  EXPECT_TRUE(Find<QCheckBox>(main, "cxcbAtualizaBancoDados")->isEnabled());
 }
 
 TEST_F(NovaConexaoTest, TheChosenProfileStaysUnlessTheDialogRemovedIt) {
   const struct {
     const char* name;
-    std::function<void(gui::ConexaoForm&)> work;
+    std::function<void(gui::ProfileDialog&)> work;
     const char* shown;
   } cases[] = {
       // The dialog forgot the remembered profile: the chosen one stays.
       {"forgotten",
-       [](gui::ConexaoForm& dialog) {
-         dialog.cxcbConnections->setEditText("Outra");
-         dialog.cxcbConnectionsPropertiesValidate();
+       [](gui::ProfileDialog& dialog) {
+         Find<QComboBox>(dialog, "cxcbConnections")->setEditText("Outra");
+         dialog.Validate();
        },
        "Loja"},
       {"removed",
-       [](gui::ConexaoForm& dialog) {
-         dialog.cxcbConnections->setEditText("Loja");
-         BoxAnswerer boxes({QMessageBox::Yes});
-         dialog.cxbRemover->click();
+       [this](gui::ProfileDialog& dialog) {
+         Find<QComboBox>(dialog, "cxcbConnections")->setEditText("Loja");
+         BoxAnswerer boxes(main.Boxes(), {QMessageBox::Yes});
+         Find<QPushButton>(dialog, "cxbRemover")->click();
          EXPECT_EQ(boxes.texts, QStringList{app::kExcluirConexao});
        },
        ""},
@@ -569,10 +572,12 @@ TEST_F(NovaConexaoTest, TheChosenProfileStaysUnlessTheDialogRemovedIt) {
   Start();
   for (const auto& c : cases) {
     installation.WriteIni();
-    main.cxcbBancoDados->setCurrentIndex(0);
+    Find<QComboBox>(main, "cxcbBancoDados")->setCurrentIndex(0);
     InDialog(c.work);
-    EXPECT_EQ(main.cxcbBancoDados->currentText(), c.shown) << c.name;
-    EXPECT_EQ(main.cxcbBancoDados->findText("Loja") >= 0, std::string(c.shown) == "Loja") << c.name;
+    EXPECT_EQ(Find<QComboBox>(main, "cxcbBancoDados")->currentText(), c.shown) << c.name;
+    EXPECT_EQ(Find<QComboBox>(main, "cxcbBancoDados")->findText("Loja") >= 0,
+              std::string(c.shown) == "Loja")
+        << c.name;
   }
 }
 
@@ -616,17 +621,18 @@ TEST_F(ConnectionCheckTest, ALostConnectionIsReportedOverAnOpenBoxAndTheCheckSto
   // Another step's box is open when the check comes: the check's boxes go over it, and that
   // box is answered only once they have been.
   QStringList texts;
-  QTimer answerer;
-  QObject::connect(&answerer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || (box->text() == "Outro passo" && texts.size() < 2)) return;
-    texts << box->text();
-    box->button(QMessageBox::Ok)->click();
+  main.Boxes().SetAnswerHook([&](QMessageBox& box) {
+    if (box.text() == "Outro passo") {
+      EXPECT_TRUE(WaitUntil([&] { return texts.size() >= 2; }));
+    }
+    texts << box.text();
+    return QMessageBox::Ok;
   });
-  answerer.start(5);
   main.ConnectionCheck().setInterval(20);
-  main.Warning("Outro passo");
-  EXPECT_EQ(texts, QStringList({kTentandoReconexao, kRefazerConexao, "Outro passo"}));
+  main.Context().Ui().Warning("Outro passo");
+  // The boxes break lines as the toolkit does.
+  EXPECT_EQ(texts, QStringList({QString(kTentandoReconexao).replace("\r\n", "\n"),
+                                QString(kRefazerConexao).replace("\r\n", "\n"), "Outro passo"}));
   EXPECT_FALSE(connection->Watchdog().TimerEnabled());
   EXPECT_TRUE(connection->Watchdog().Reconnected());
   EXPECT_TRUE(connection->IsConnected());
@@ -635,6 +641,7 @@ TEST_F(ConnectionCheckTest, ALostConnectionIsReportedOverAnOpenBoxAndTheCheckSto
   QSignalSpy ticks(&main.ConnectionCheck(), &QTimer::timeout);
   ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 3; }));
   EXPECT_EQ(texts.size(), 3);
+  main.Boxes().SetAnswerHook(nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 namespace {
 
 using guitest::BoxAnswerer;
+using guitest::Find;
 using guitest::WaitUntil;
 using testsupport::MariaDbServer;
 using testsupport::ScopedDatabase;
@@ -51,7 +52,8 @@ class RestoreActionTest : public ::testing::Test {
     QSignalSpy ended(&form, &gui::MainWindow::StartupEnded);
     form.FormCreate({"atualizador"});
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
-    form.cxcbBancoDados->setCurrentIndex(form.cxcbBancoDados->findText("Loja"));
+    Find<QComboBox>(form, "cxcbBancoDados")
+        ->setCurrentIndex(Find<QComboBox>(form, "cxcbBancoDados")->findText("Loja"));
     testsupport::FakeClock clock;
     clock.SetLocal(2024, 3, 5, 14, 7, 0);
     ASSERT_TRUE(dbupdate::Backup(form.Context(), "Loja", clock));
@@ -61,7 +63,9 @@ class RestoreActionTest : public ::testing::Test {
     ASSERT_NE(action, nullptr);
   }
 
-  QString LastLine() const { return form.Memo1->toPlainText().split('\n').last(); }
+  QString LastLine() const {
+    return Find<QPlainTextEdit>(form, "messages")->toPlainText().split('\n').last();
+  }
 
   testsupport::TestInstallation installation;
   testsupport::TempDir backupRoot;
@@ -74,12 +78,12 @@ class RestoreActionTest : public ::testing::Test {
 TEST_F(RestoreActionTest, RestoresTheChosenFolderAfterTheQuestion) {
   EXPECT_EQ(action->Button()->toolTip(), "Restaurar backup...");
   EXPECT_TRUE(action->Button()->isEnabled());
-  const bool programBox = form.cxcbAtualizaPrograma->isEnabled();
-  BoxAnswerer boxes({QMessageBox::Yes});
+  const bool programBox = Find<QCheckBox>(form, "cxcbAtualizaPrograma")->isEnabled();
+  BoxAnswerer boxes(form.Boxes(), {QMessageBox::Yes});
   QSignalSpy finished(action, &gui::RestoreAction::Finished);
   ASSERT_TRUE(action->Start(backupRoot.Path() + "20240305140700"));
   // Nothing may start another run meanwhile.
-  EXPECT_FALSE(form.cxbAtualizar->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(form, "cxbAtualizar")->isEnabled());
   EXPECT_FALSE(action->Button()->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
   EXPECT_TRUE(finished.at(0).at(0).toBool());
@@ -89,13 +93,13 @@ TEST_F(RestoreActionTest, RestoresTheChosenFolderAfterTheQuestion) {
   EXPECT_EQ(LastLine(), "Restauração concluída com sucesso");
   EXPECT_EQ(MariaDbServer::Query("SELECT id, nome FROM t", databases->Name()),
             (MariaDbServer::Rows{{"1", "Ação"}}));
-  EXPECT_TRUE(form.cxbAtualizar->isEnabled());
-  EXPECT_EQ(form.cxcbAtualizaPrograma->isEnabled(), programBox);
+  EXPECT_TRUE(Find<QPushButton>(form, "cxbAtualizar")->isEnabled());
+  EXPECT_EQ(Find<QCheckBox>(form, "cxcbAtualizaPrograma")->isEnabled(), programBox);
   EXPECT_TRUE(action->Button()->isEnabled());
 }
 
 TEST_F(RestoreActionTest, AnsweredNoNothingChanges) {
-  BoxAnswerer boxes({QMessageBox::No});
+  BoxAnswerer boxes(form.Boxes(), {QMessageBox::No});
   QSignalSpy finished(action, &gui::RestoreAction::Finished);
   ASSERT_TRUE(action->Start(backupRoot.Path() + "20240305140700"));
   ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));

@@ -22,6 +22,7 @@
 namespace {
 
 using guitest::BoxAnswerer;
+using guitest::Find;
 using guitest::WaitUntil;
 using testsupport::FakeReply;
 using testsupport::MariaDbServer;
@@ -59,15 +60,17 @@ class RunThreadTest : public ::testing::Test {
     QSignalSpy started(&*form, &gui::MainWindow::StartupEnded);
     form->FormCreate({"atualizador", "-ib", "-iu"});
     ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
-    form->cxcbBancoDados->setCurrentIndex(0);
-    form->cxcbAtualizaBancoDados->setChecked(true);
-    form->cxcbAtualizaPrograma->setChecked(false);
-    form->Memo1->clear();
+    Find<QComboBox>(*form, "cxcbBancoDados")->setCurrentIndex(0);
+    Find<QCheckBox>(*form, "cxcbAtualizaBancoDados")->setChecked(true);
+    Find<QCheckBox>(*form, "cxcbAtualizaPrograma")->setChecked(false);
+    Find<QPlainTextEdit>(*form, "messages")->clear();
   }
 
   const std::string& Dados() const { return databases->Name(); }
   const std::string& Controle() const { return databases->SecondName(); }
-  QStringList Lines() const { return form->Memo1->toPlainText().split('\n'); }
+  QStringList Lines() const {
+    return Find<QPlainTextEdit>(*form, "messages")->toPlainText().split('\n');
+  }
   bool Shows(const QString& line) const { return Lines().contains(line); }
   // The first initial script of the version is this statement instead.
   void InitialStatement(const std::string& statement) {
@@ -98,8 +101,8 @@ class RunThreadTest : public ::testing::Test {
   // "&Sair" during the run, answered Sim: the run stops and the window closes.
   void StopFromTheWindow() {
     QSignalSpy end(&*form, &gui::MainWindow::EndRequested);
-    BoxAnswerer boxes({QMessageBox::Yes});
-    QTest::mouseClick(form->cxbSair, Qt::LeftButton);
+    BoxAnswerer boxes(form->Boxes(), {QMessageBox::Yes});
+    QTest::mouseClick(Find<QPushButton>(*form, "cxbSair"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return end.count() == 1; }));
     EXPECT_EQ(boxes.texts, QStringList{kStopQuestion});
     EXPECT_FALSE(form->isVisible());
@@ -141,7 +144,7 @@ TEST_F(RunThreadTest, AnsweringNaoToTheStopQuestionLetsTheRunGoOn) {
   testsupport::ScopedEnv pause("ATUALIZADOR_PAGE_PAUSE_MS", "800");
   form->cxbAtualizarClick();
   ASSERT_TRUE(WaitUntil([this] { return Shows("Baixando menus..."); }));
-  BoxAnswerer boxes({QMessageBox::No});
+  BoxAnswerer boxes(form->Boxes(), {QMessageBox::No});
   form->close();
   EXPECT_EQ(boxes.texts, QStringList{kStopQuestion});
   ASSERT_EQ(boxes.buttons.size(), 1);

@@ -26,6 +26,7 @@
 
 namespace {
 
+using guitest::Find;
 using guitest::WaitUntil;
 using testsupport::FakeReply;
 
@@ -79,15 +80,17 @@ TEST(ScreenshotScenes, WaitWindowRestRunAndEnd) {
   startup.Release();
   ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
 
-  form.cxcbBancoDados->setCurrentIndex(1);  // the central profile: the database box greyed
+  Find<QComboBox>(form, "cxcbBancoDados")
+      ->setCurrentIndex(1);  // the central profile: the database box greyed
   QTest::qWait(300);
   guitest::ExpectNothingClipped(form);
   Save(form.grab(), "2-at-rest");
 
-  form.cxcbBancoDados->setCurrentIndex(0);
-  form.ShowPercent(60);
+  Find<QComboBox>(form, "cxcbBancoDados")->setCurrentIndex(0);
+  form.Context().Ui().ShowPercent(60);
   form.cxbAtualizarClick();
-  ASSERT_TRUE(WaitUntil([&] { return form.Memo1->toPlainText().contains("Início"); }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Find<QPlainTextEdit>(form, "messages")->toPlainText().contains("Início"); }));
   QTest::qWait(300);
   Save(form.grab(), "3-during-a-run");
   run.Release();
@@ -114,28 +117,25 @@ TEST(ScreenshotScenes, ProfileDialogAndATestBox) {
 
   bool shown = false;
   QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<gui::ConexaoForm*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<gui::ProfileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     QTest::qWait(300);
     guitest::ExpectNothingClipped(*dialog, {306, 481}, {{"cxbTestar", {113, 33}}});
     Save(dialog->grab(), "5-profile-dialog");
-    dialog->cxcbConnections->setCurrentText("Teste");
-    QSignalSpy ended(dialog, &gui::ConexaoForm::TestEnded);
-    // The box runs its own loop: it is pictured and answered from a timer.
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      answerer.stop();
+    Find<QComboBox>(*dialog, "cxcbConnections")->setCurrentText("Teste");
+    QSignalSpy ended(dialog, &gui::ProfileDialog::TestFinished);
+    // The box is pictured, then answered.
+    form.Boxes().SetAnswerHook([](QMessageBox& box) {
+      box.show();
       QTest::qWait(300);
       Save(Screen(), "6-profile-test-box");
-      box->button(QMessageBox::Ok)->click();
+      return QMessageBox::Ok;
     });
-    answerer.start(10);
-    dialog->cxbTestar->click();
+    Find<QPushButton>(*dialog, "cxbTestar")->click();
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+    form.Boxes().SetAnswerHook(nullptr);
     shown = true;
-    dialog->cxbOK->click();
+    Find<QPushButton>(*dialog, "cxbOK")->click();
   });
   form.cxbNovaConexaoClick();
   EXPECT_TRUE(shown);

@@ -21,6 +21,7 @@
 namespace {
 
 using guitest::BoxAnswerer;
+using guitest::Find;
 using guitest::WaitUntil;
 using testsupport::FakeReply;
 
@@ -101,7 +102,9 @@ TEST_F(StartupTest, TheWaitWindowStandsAloneWhileTheStartUpTalksToTheServer) {
   ASSERT_TRUE(WaitUntil([this] { return started.count() == 1; }));
   EXPECT_EQ(form.WaitForm(), nullptr);
   EXPECT_TRUE(form.isVisible());
-  EXPECT_TRUE(form.Memo1->toPlainText().endsWith("Versão disponível para download: 1.2.7.0"));
+  EXPECT_TRUE(Find<QPlainTextEdit>(form, "messages")
+                  ->toPlainText()
+                  .endsWith("Versão disponível para download: 1.2.7.0"));
   EXPECT_EQ(end.count(), 0);
 }
 
@@ -138,15 +141,17 @@ TEST_F(StartupTest, BoxesOfTheStartUpStandInTheMiddleOfTheScreen) {
   // The missing file is fetched from the web server, which has none.
   Release();
   QRect where;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, [&where] {
-    if (QWidget* box = QApplication::activeModalWidget()) where = box->frameGeometry();
+  QStringList texts;
+  form.Boxes().SetAnswerHook([&](QMessageBox& box) {
+    box.show();
+    where = box.frameGeometry();
+    texts << box.text();
+    return QMessageBox::Ok;
   });
-  look.start(1);
-  BoxAnswerer boxes({QMessageBox::Ok});
   form.FormCreate({"atualizador"});
   ASSERT_TRUE(WaitUntil([this] { return started.count() == 1; }));
-  ASSERT_EQ(boxes.texts.size(), 1);
+  form.Boxes().SetAnswerHook(nullptr);
+  ASSERT_EQ(texts.size(), 1);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_LE((where.center() - screen.center()).manhattanLength(), 2);
 }

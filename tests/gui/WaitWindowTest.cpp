@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(WaitFormTest, ClientHeightFollowsTheLinesOfTheText) {
+TEST(WaitWindowTest, ClientHeightFollowsTheLinesOfTheText) {
   const struct {
     const char* text;
     int lines;
@@ -26,7 +26,7 @@ TEST(WaitFormTest, ClientHeightFollowsTheLinesOfTheText) {
   }
 }
 
-TEST(WaitFormTest, ALongTextWrapsAtWordBreaks) {
+TEST(WaitWindowTest, ALongTextWrapsAtWordBreaks) {
   gui::WaitWindow wait(nullptr, QString("palavra ").repeated(60));
   const int lines = gui::ContaLinhas(*wait.Label());
   EXPECT_GT(lines, 3);
@@ -35,7 +35,7 @@ TEST(WaitFormTest, ALongTextWrapsAtWordBreaks) {
   EXPECT_EQ(gui::ContaLinhas(*wait.Label()), 1);
 }
 
-TEST(WaitFormTest, StandsCentredAHundredPixelsAboveTheBottomOfTheScreen) {
+TEST(WaitWindowTest, StandsCentredAHundredPixelsAboveTheBottomOfTheScreen) {
   gui::WaitWindow wait(nullptr, "Aguarde");
   wait.show();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
