@@ -26,9 +26,8 @@ class ConsoleUi final : public session::UiPort {
   bool RetryAfterError(const std::string& text, int attempt) override;
   void SetRunControlsEnabled(bool) override {}
   void ProcessEvents() override {}
-  void Terminate() override { terminateRequested_ = true; }
-
-  bool TerminateRequested() const { return terminateRequested_; }
+  // The program ends when its one run returns; there is no loop to leave earlier.
+  void Terminate() override {}
 
  private:
   void ClearProgress();
@@ -40,7 +39,6 @@ class ConsoleUi final : public session::UiPort {
   std::chrono::milliseconds retryPause_;
   int retries_;
   bool progressShown_ = false;
-  bool terminateRequested_ = false;
 };
 
 }  // namespace cli

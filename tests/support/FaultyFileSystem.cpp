@@ -203,7 +203,6 @@ std::unique_ptr<platform::FileLock> FaultyFileSystem::TryLock(const std::string&
   return real_.TryLock(path, error);
 }
 
-// ---- File-update additions ----
 std::vector<platform::FolderEntry> FaultyFileSystem::ListFolder(const std::string& path,
                                                                 std::error_code& error) {
   if (failReads) {
@@ -212,9 +211,7 @@ std::vector<platform::FolderEntry> FaultyFileSystem::ListFolder(const std::strin
   }
   return real_.ListFolder(path, error);
 }
-// ---- end of file-update additions ----
 
-// ---- Instance-lock and free-space additions ----
 std::unique_ptr<platform::LockedFile> FaultyFileSystem::TryLockForWriting(const std::string& path,
                                                                           unsigned mode,
                                                                           std::error_code& error) {
@@ -231,6 +228,5 @@ std::optional<std::uint64_t> FaultyFileSystem::FreeSpace(const std::string& path
   error.clear();
   return freeSpace;
 }
-// ---- end of instance-lock and free-space additions ----
 
 }  // namespace testsupport

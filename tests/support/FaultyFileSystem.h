@@ -29,10 +29,8 @@ class FaultyFileSystem final : public platform::FileSystem {
   // over them and their removal fail with EBUSY.
   std::vector<std::string> inUse;
 
-  // ---- Free-space additions ----
   // Reported as the free space of every file system instead of the real one.
   std::optional<std::uint64_t> freeSpace;
-  // ---- end of free-space additions ----
 
   // For code run in a child process: the process ends at once (std::_Exit(137), no clean-up,
   // as at a power cut or a kill) when the operation of this number, counted from 1, is about to
@@ -69,15 +67,11 @@ class FaultyFileSystem final : public platform::FileSystem {
   bool SyncsWholeFileSystem() override;
   std::unique_ptr<platform::FileLock> TryLock(const std::string& path,
                                               std::error_code& error) override;
-  // ---- File-update additions ----
   std::vector<platform::FolderEntry> ListFolder(const std::string& path,
                                                 std::error_code& error) override;
-  // ---- end of file-update additions ----
-  // ---- Instance-lock and free-space additions ----
   std::unique_ptr<platform::LockedFile> TryLockForWriting(const std::string& path, unsigned mode,
                                                           std::error_code& error) override;
   std::optional<std::uint64_t> FreeSpace(const std::string& path, std::error_code& error) override;
-  // ---- end of instance-lock and free-space additions ----
 
   // Used by the files this object hands out.
   std::error_code Fail(std::errc code);

@@ -330,7 +330,6 @@ TEST_F(ZipReadTest, OffsetsCountFromTheFirstLocalHeader) {
   zip.Prefix(std::string(1000, '\x90') + "PK\x05\x06").Add({.name = "a.txt", .data = "abc"});
   const Opened opened = Open(zip.Build());
   ASSERT_EQ(Names(opened), (Strings{"a.txt"}));
-  EXPECT_EQ(ReaderOf(opened).StartOffset(), 1004u);
   EXPECT_EQ(ReaderOf(opened).At(0).dataOffset, 1004u + 30 + 5);
   EXPECT_EQ(Refused(opened), "");
 }

@@ -79,7 +79,9 @@ bool DescompactaArquivo(session::RunContext& context, const std::string& arquivo
     static_cast<void>(files.Remove(arquivo));
     return true;
   } catch (const std::runtime_error&) {
-    // The decompressor could not be set up.
+    // Any runtime error of the unpacking, not only an inflater zlib refuses to set up: a status
+    // line the update log cannot take, a window that cannot be told. The package was not
+    // installed and stays for another try.
     return NotInstalled(context, arquivo);
   }
 }

@@ -12,7 +12,6 @@ std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& p
   return bytes;
 }
 
-// ---- File-update additions ----
 bool IsRegularFile(FileSystem& files, const std::string& path) {
   const FileInfo info = files.Stat(path);
   if (info.regular) return true;
@@ -21,7 +20,6 @@ bool IsRegularFile(FileSystem& files, const std::string& path) {
   std::error_code error;
   return files.OpenForRead(path, error) != nullptr;
 }
-// ---- end of file-update additions ----
 
 std::error_code SyncFile(FileSystem& files, const std::string& path) {
   if (!files.Stat(path).regular) return std::make_error_code(std::errc::no_such_file_or_directory);

@@ -45,7 +45,6 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
-// ---- Instance-lock additions ----
 // A file held under an exclusive advisory lock until the object goes, whose holder may
 // replace its content (to say who holds it).
 class LockedFile : public FileLock {
@@ -53,7 +52,6 @@ class LockedFile : public FileLock {
   // Replaces the whole content and makes it durable.
   virtual std::error_code Replace(std::string_view content) = 0;
 };
-// ---- end of instance-lock additions ----
 
 // What lies at a path; a link is described itself, not followed.
 struct FileInfo {
@@ -65,7 +63,6 @@ struct FileInfo {
   unsigned mode = 0;  // permission bits
 };
 
-// ---- File-update additions ----
 // One entry of a folder, described as lstat sees it: a link is a link, never followed.
 struct FolderEntry {
   std::string name;
@@ -73,7 +70,6 @@ struct FolderEntry {
   bool directory = false;
   bool link = false;
 };
-// ---- end of file-update additions ----
 
 class FileSystem {
  public:
@@ -124,13 +120,10 @@ class FileSystem {
   // error set when another holder has it.
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path, std::error_code& error) = 0;
 
-  // ---- File-update additions ----
   // The entries of a folder except "." and "..", in no particular order; error set and nothing
   // returned when the folder cannot be read.
   virtual std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) = 0;
-  // ---- end of file-update additions ----
 
-  // ---- Instance-lock and free-space additions ----
   // Opens the file (created with mode when missing) and takes its exclusive advisory lock
   // without waiting: null with error set when another holder has it (EWOULDBLOCK) or the
   // file cannot be opened. The system drops the lock when its holder's process ends.
@@ -139,18 +132,15 @@ class FileSystem {
   // The bytes an unprivileged writer may still use on the file system that holds path.
   virtual std::optional<std::uint64_t> FreeSpace(const std::string& path,
                                                  std::error_code& error) = 0;
-  // ---- end of instance-lock and free-space additions ----
 };
 
 // Reads a whole file; error set and nothing returned when it cannot be read.
 std::optional<std::string> ReadWholeFile(FileSystem& files, const std::string& path,
                                          std::error_code& error);
 
-// ---- File-update additions ----
 // Whether path names a regular file, itself or through links, as a program or a shared file
 // may be installed.
 bool IsRegularFile(FileSystem& files, const std::string& path);
-// ---- end of file-update additions ----
 
 // Makes an existing file durable, one that another program wrote (a dump tool's output).
 std::error_code SyncFile(FileSystem& files, const std::string& path);

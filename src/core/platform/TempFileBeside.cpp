@@ -55,7 +55,6 @@ std::error_code ReplaceFileAtomically(FileSystem& files, const std::string& path
   return error;
 }
 
-// ---- File-update additions ----
 std::error_code CopyFileAtomically(FileSystem& files, const std::string& from,
                                    const std::string& to) {
   constexpr std::size_t kChunk = 64 * 1024;
@@ -75,6 +74,5 @@ std::error_code CopyFileAtomically(FileSystem& files, const std::string& from,
   error = copy.Finish(files.Stat(from).mode, std::nullopt, true);
   return error ? error : copy.Replace();
 }
-// ---- end of file-update additions ----
 
 }  // namespace platform

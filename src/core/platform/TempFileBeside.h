@@ -71,11 +71,9 @@ class ScopedRemoval {
 std::error_code ReplaceFileAtomically(FileSystem& files, const std::string& path,
                                       std::string_view bytes, unsigned mode);
 
-// ---- File-update additions ----
 // Copies from into a temporary file beside to, with from's permission bits, makes it durable
 // and renames it over to: to is the old file or the whole copy, never a part.
 std::error_code CopyFileAtomically(FileSystem& files, const std::string& from,
                                    const std::string& to);
-// ---- end of file-update additions ----
 
 }  // namespace platform

@@ -396,15 +396,11 @@ std::variant<Reader, Failure> Reader::Open(platform::FileSystem& files, const st
   Block block(*file, *start);
   std::variant<std::vector<Entry>, Failure> entries = ReadEntries(block, size - *start, fileName);
   if (Failure* failure = std::get_if<Failure>(&entries)) return std::move(*failure);
-  return Reader(fileName, std::move(file), *start,
-                std::get<std::vector<Entry>>(std::move(entries)));
+  return Reader(fileName, std::move(file), std::get<std::vector<Entry>>(std::move(entries)));
 }
 
 Reader::Reader(std::string fileName, std::unique_ptr<platform::ReadableFile> file,
-               std::uint64_t startOffset, std::vector<Entry> entries)
-    : fileName_(std::move(fileName)),
-      file_(std::move(file)),
-      startOffset_(startOffset),
-      entries_(std::move(entries)) {}
+               std::vector<Entry> entries)
+    : fileName_(std::move(fileName)), file_(std::move(file)), entries_(std::move(entries)) {}
 
 }  // namespace files::zip

@@ -31,8 +31,6 @@ class Reader {
   std::size_t Count() const { return entries_.size(); }
   // i < Count().
   const Entry& At(std::size_t i) const { return entries_.at(i); }
-  // Position in the file of the first local header; directory offsets count from it.
-  std::uint64_t StartOffset() const { return startOffset_; }
 
   // The archive's file name without its folder, as failures name it.
   const std::string& FileName() const { return fileName_; }
@@ -41,11 +39,10 @@ class Reader {
 
  private:
   Reader(std::string fileName, std::unique_ptr<platform::ReadableFile> file,
-         std::uint64_t startOffset, std::vector<Entry> entries);
+         std::vector<Entry> entries);
 
   std::string fileName_;
   std::unique_ptr<platform::ReadableFile> file_;
-  std::uint64_t startOffset_ = 0;
   std::vector<Entry> entries_;
 };
 

@@ -109,7 +109,6 @@ class PosixFileLock final : public FileLock {
   Descriptor fd_;
 };
 
-// ---- Instance-lock additions ----
 class PosixLockedFile final : public LockedFile {
  public:
   explicit PosixLockedFile(int fd) : fd_(fd) {}
@@ -134,7 +133,6 @@ class PosixLockedFile final : public LockedFile {
   // Closing the descriptor releases the lock.
   Descriptor fd_;
 };
-// ---- end of instance-lock additions ----
 
 std::vector<char> Template(const std::string& prefix) {
   const std::string pattern = prefix + "XXXXXX";
@@ -300,7 +298,6 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixFileLock>(fd.Release());
   }
 
-  // ---- Instance-lock and free-space additions ----
   std::unique_ptr<LockedFile> TryLockForWriting(const std::string& path, unsigned mode,
                                                 std::error_code& error) override {
     Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode)));
@@ -321,9 +318,7 @@ class PosixFileSystem final : public FileSystem {
     error.clear();
     return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
   }
-  // ---- end of instance-lock and free-space additions ----
 
-  // ---- File-update additions ----
   std::vector<FolderEntry> ListFolder(const std::string& path, std::error_code& error) override {
     // Closing a folder that was only read loses nothing, so its result does not matter.
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
@@ -354,7 +349,6 @@ class PosixFileSystem final : public FileSystem {
     error.clear();
     return entries;
   }
-  // ---- end of file-update additions ----
 };
 
 }  // namespace
