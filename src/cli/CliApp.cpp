@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/UpdateRun.h"
 #include "config/Config.h"
+#include "dbupdate/BackupList.h"
 #include "dbupdate/Restore.h"
 #include "files/SelfUpdate.h"
 #include "platform/PathText.h"
@@ -107,6 +108,20 @@ int RestoreBackup(const CliOptions& options, session::RunContext& context, std::
   return dbupdate::Restore(context, conexao, ec ? *options.restore : folder) ? kSuccess : kFailure;
 }
 
+int ListBackups(const CliOptions& options, session::RunContext& context, std::ostream& out,
+                std::ostream& err) {
+  if (!context.Session().InitConfig(context.PathSistema(), true, context.Ui())) return kFailure;
+  app::ProfileList profiles(context);
+  const std::string conexao = ChosenProfile(options, profiles, err);
+  if (conexao.empty()) return kFailure;
+  for (const dbupdate::ListedBackup& backup : dbupdate::ListBackups(context, conexao)) {
+    out << backup.folder << "  " << backup.date;
+    if (backup.beforeInterruptedUpdate) out << "  (antes da atualização interrompida)";
+    out << '\n';
+  }
+  return kSuccess;
+}
+
 int RollbackUpdater(session::RunContext& context) {
   return files::RollbackUpdater(context) ? kSuccess : kFailure;
 }
@@ -173,6 +188,7 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     if (options.saveProfile) return SaveProfile(options, context);
     if (options.removeProfile) return RemoveProfile(options, context, err);
     if (options.restore) return RestoreBackup(options, context, err);
+    if (options.listBackups) return ListBackups(options, context, out, err);
     if (options.rollbackUpdater) return RollbackUpdater(context);
     if (options.plan) return ShowPlan(options, context, out, err);
     return StartupAndRun(options, context, err);

@@ -21,7 +21,7 @@ struct BoxRow {
   std::optional<bool> CliOptions::*box;
 };
 
-constexpr std::array<FlagRow, 8> kFlags{{
+constexpr std::array<FlagRow, 9> kFlags{{
     {"--yes", &CliOptions::yes},
     {"--plan", &CliOptions::plan},
     {"--test-connection", &CliOptions::testConnection},
@@ -30,6 +30,7 @@ constexpr std::array<FlagRow, 8> kFlags{{
     {"--version", &CliOptions::version},
     {"--help", &CliOptions::help},
     {"--rollback-updater", &CliOptions::rollbackUpdater},
+    {"--list-backups", &CliOptions::listBackups},
 }};
 
 constexpr std::array<BoxRow, 5> kBoxes{{
@@ -124,6 +125,7 @@ std::string CheckCombination(const CliOptions& options) {
       {options.listProfiles, "--list-profiles"},
       {options.startupOnly, "--startup-only"},
       {options.restore.has_value(), "--restore"},
+      {options.listBackups, "--list-backups"},
       {options.rollbackUpdater, "--rollback-updater"},
       {options.plan, "--plan"},
   };
@@ -230,9 +232,11 @@ const char* UsageText() {
          "                     grava a conexão NOME como o botão \"Salvar\" da janela de\n"
          "                     conexões (aqui --database é o nome do banco de dados)\n"
          "  --remove-profile NOME   exclui a conexão NOME (pergunta; --yes confirma)\n"
-         "  --restore PASTA    restaura a pasta de backup PASTA (AAAAMMDDhhmm) nas bases da\n"
+         "  --restore PASTA    restaura a pasta de backup PASTA (AAAAMMDDhhmmss) nas bases da\n"
          "                     conexão escolhida (--profile ou a última) e os arquivos do\n"
          "                     programa copiados nela (pergunta; --yes confirma)\n"
+         "  --list-backups     lista as pastas de backup, a mais recente primeiro; a feita\n"
+         "                     antes de uma atualização interrompida vem antes de todas\n"
          "  --rollback-updater volta o atualizador anterior (atualizador.old) para o lugar\n"
          "                     do atual\n"
          "  --version          mostra a versão\n"

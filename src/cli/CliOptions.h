@@ -32,6 +32,8 @@ struct CliOptions {
   std::optional<std::string> removeProfile;
   // Put a backup folder back into the chosen profile's databases and the installation, and stop.
   std::optional<std::string> restore;
+  // List the backup folders, the one made before an update left half-done first, and stop.
+  bool listBackups = false;
   // Put "atualizador.old" back as the installation's "atualizador", and stop.
   bool rollbackUpdater = false;
   // The program path and every argument that is not an option: the switches, and the

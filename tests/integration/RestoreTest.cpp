@@ -17,6 +17,7 @@
 #include "config/Config.h"
 #include "dbupdate/Backup.h"
 #include "dbupdate/Restore.h"
+#include "dbupdate/UpdateJournal.h"
 
 namespace {
 
@@ -265,6 +266,38 @@ TEST_F(RestoreTest, TheCommandLineRestoresWithYesAndAsksWithout) {
   EXPECT_EQ(testsupport::Lines(done.out).back(), "Restauração concluída com sucesso");
   EXPECT_EQ(StateOf(Dados()), dadosAntes);
   EXPECT_EQ(StateOf(Controle()), controleAntes);
+}
+
+// The folders to pick from: newest first, whatever the stamp's length, and after a failed
+// update the one made before it at the top, once.
+TEST_F(RestoreTest, TheCommandLineListsTheBackupMadeBeforeAnInterruptedUpdateFirst) {
+  testsupport::SeedInstallation(Dados(), "REG-1", "1.2.5.0");
+  for (const char* folder : {"20240305140759", "20240305140759-2", "202403051500", "lixo"})
+    fs::create_directories(backupRoot.Path() + folder);
+  WriteFile(backupRoot.Path() + "20240306000000", "um arquivo, não uma pasta");
+  const Strings command = {testsupport::CliPath(), "--dir", Instalacao(), "--profile", "Loja",
+                           "--list-backups"};
+  const std::string root = backupRoot.Path();
+  const Strings newestFirst = {
+      root + "202403051500/  05/03/2024 15:00", root + "20240305140759-2/  05/03/2024 14:07:59",
+      root + "20240305140759/  05/03/2024 14:07:59", root + "20240305140700/  05/03/2024 14:07:00"};
+  const testsupport::ProgramOutput plain = testsupport::RunProgram(command);
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(testsupport::Lines(plain.out), newestFirst);
+
+  // An update left half-done, whose journal names the backup of 14:07:00.
+  dbupdate::DatabaseConnections connections(context);
+  ASSERT_TRUE(dbupdate::LoadJournal(context, connections, "Loja", true));
+  MariaDbServer::Execute(
+      "UPDATE tbl_versao SET atualizar = 1; INSERT INTO tbl_atualizacao_diario VALUES "
+      "('1.2.6.0', 'inicial', 'h', 1, 2, 0, 'CAIXA01', NOW(6), '" +
+          Pasta() + "')",
+      Dados());
+  const testsupport::ProgramOutput interrupted = testsupport::RunProgram(command);
+  EXPECT_EQ(interrupted.exitCode, 0) << interrupted.err;
+  EXPECT_EQ(testsupport::Lines(interrupted.out),
+            (Strings{Pasta() + "  05/03/2024 14:07:00  (antes da atualização interrompida)",
+                     newestFirst[0], newestFirst[1], newestFirst[2]}));
 }
 
 TEST(BackupDate, ReadsTheFolderNameTheBackupGives) {

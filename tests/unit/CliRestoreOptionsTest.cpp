@@ -10,13 +10,18 @@ namespace {
 using cli::ParseCommandLine;
 using Strings = std::vector<std::string>;
 
-TEST(CliRestoreOptions, ReadTheFolderAndTheRollback) {
+TEST(CliRestoreOptions, ReadTheFolderTheListingAndTheRollback) {
   const cli::ParseResult restore =
       ParseCommandLine({"prog", "--restore", "/b/202403051407", "--profile", "Loja", "--yes"});
   ASSERT_EQ(restore.error, "");
   EXPECT_EQ(restore.options.restore, "/b/202403051407");
   EXPECT_TRUE(restore.options.yes);
   EXPECT_FALSE(restore.options.rollbackUpdater);
+
+  const cli::ParseResult list = ParseCommandLine({"prog", "--list-backups", "--profile", "Loja"});
+  ASSERT_EQ(list.error, "");
+  EXPECT_TRUE(list.options.listBackups);
+  EXPECT_FALSE(list.options.restore.has_value());
 
   const cli::ParseResult rollback = ParseCommandLine({"prog", "--rollback-updater"});
   ASSERT_EQ(rollback.error, "");
@@ -35,6 +40,8 @@ TEST(CliRestoreOptions, UsageErrors) {
        "as opções --restore e --rollback-updater não combinam"},
       {{"prog", "--list-profiles", "--restore", "/b"},
        "as opções --list-profiles e --restore não combinam"},
+      {{"prog", "--restore", "/b", "--list-backups"},
+       "as opções --restore e --list-backups não combinam"},
       {{"prog", "--rollback-updater", "--startup-only"},
        "as opções --startup-only e --rollback-updater não combinam"},
   };
@@ -43,10 +50,11 @@ TEST(CliRestoreOptions, UsageErrors) {
   }
 }
 
-TEST(CliRestoreOptions, TheHelpNamesBoth) {
+TEST(CliRestoreOptions, TheHelpNamesThem) {
   const std::string help = cli::UsageText();
   EXPECT_NE(help.find("--restore PASTA"), std::string::npos);
   EXPECT_NE(help.find("--rollback-updater"), std::string::npos);
+  EXPECT_NE(help.find("--list-backups"), std::string::npos);
 }
 
 }  // namespace
