@@ -250,15 +250,6 @@ std::string Script(const Strings& comandos) {
   return nlohmann::json{{"data", {{{"comando", script}}}}, {"morepages", false}}.dump();
 }
 
-std::string Comandos(const Strings& comandos, bool morePages) {
-  nlohmann::json reply;
-  reply["data"] = nlohmann::json::array();
-  for (const std::string& comando : comandos)
-    reply["data"].push_back({{"comando", comando}});
-  reply["morepages"] = morePages;
-  return reply.dump();
-}
-
 // The update of kKilledChain from 1.2.5.0, killed at one boundary after another.
 class KilledUpdateTest : public CliDatabaseUpdateTest {
  protected:
@@ -276,7 +267,7 @@ class KilledUpdateTest : public CliDatabaseUpdateTest {
       installation.Reply("update/scriptinicial?versao=" + versao,
                          FakeReply::Json(Script(v.inicial)));
       installation.Reply("update/scriptlist?versao=" + versao,
-                         FakeReply::Json(Comandos(v.lista, false)));
+                         FakeReply::Json(testsupport::ComandosReply(v.lista, false)));
       installation.Reply("update/scriptfinal?versao=" + versao, FakeReply::Json(Script(v.final)));
     }
     chain.Definitions("REG-7", "1.2.7.0", "menudef", kMenuPages);

@@ -3,9 +3,8 @@
 #include <nlohmann/json.hpp>
 
 namespace testsupport {
-namespace {
 
-std::string Data(const std::vector<std::string>& comandos, bool morePages) {
+std::string ComandosReply(const std::vector<std::string>& comandos, bool morePages) {
   nlohmann::json reply;
   reply["data"] = nlohmann::json::array();
   for (const std::string& comando : comandos)
@@ -13,8 +12,6 @@ std::string Data(const std::vector<std::string>& comandos, bool morePages) {
   reply["morepages"] = morePages;
   return reply.dump();
 }
-
-}  // namespace
 
 std::string VersionChain::TableOf(const std::string& version) {
   std::string name = "v_" + version;
@@ -32,19 +29,20 @@ void VersionChain::Next(const std::string& current, const std::string& next) {
 void VersionChain::Step(const std::string& current, const std::string& next) {
   Next(current, next);
   const std::string table = TableOf(next);
-  installation_.Reply("update/scriptinicial?versao=" + next,
-                      FakeReply::Json(Data({"CREATE TABLE " + table + " (n INT)^"}, false)));
+  installation_.Reply(
+      "update/scriptinicial?versao=" + next,
+      FakeReply::Json(ComandosReply({"CREATE TABLE " + table + " (n INT)^"}, false)));
   installation_.Reply("update/scriptlist?versao=" + next,
-                      FakeReply::Json(Data({"INSERT INTO " + table + " VALUES (1)^",
-                                            "INSERT INTO " + table + " VALUES (2)^"},
-                                           false)));
+                      FakeReply::Json(ComandosReply({"INSERT INTO " + table + " VALUES (1)^",
+                                                     "INSERT INTO " + table + " VALUES (2)^"},
+                                                    false)));
   installation_.Reply(
       "update/scriptfinal?versao=" + next,
-      FakeReply::Json(Data({"UPDATE tbl_versao SET versao = '" + next + "'^"}, false)));
+      FakeReply::Json(ComandosReply({"UPDATE tbl_versao SET versao = '" + next + "'^"}, false)));
 }
 
 void VersionChain::NoDefinitions() {
-  installation_.Reply("update/scriptcontrole", FakeReply::Json(Data({}, false)));
+  installation_.Reply("update/scriptcontrole", FakeReply::Json(ComandosReply({}, false)));
 }
 
 void VersionChain::Definitions(const std::string& registro, const std::string& versao,
@@ -53,8 +51,9 @@ void VersionChain::Definitions(const std::string& registro, const std::string& v
   for (size_t page = 0; page <= pages.size(); ++page) {
     const std::string target = "update/scriptcontrole?registro=" + registro + "&versao=" + versao +
                                "&tabela=" + tabela + "&current_page=" + std::to_string(page + 1);
-    installation_.Reply(
-        target, FakeReply::Json(page < pages.size() ? Data(pages[page], true) : Data({}, false)));
+    installation_.Reply(target,
+                        FakeReply::Json(page < pages.size() ? ComandosReply(pages[page], true)
+                                                            : ComandosReply({}, false)));
   }
 }
 

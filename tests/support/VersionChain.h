@@ -7,6 +7,10 @@
 
 namespace testsupport {
 
+// A reply of the update server that holds "comandos": one item of "data" each, and whether
+// more pages follow.
+std::string ComandosReply(const std::vector<std::string>& comandos, bool morePages);
+
 // What the fake update server answers for a database update: the next version after each
 // version of a chain, the three scripts of each version (the final one records the version in
 // tbl_versao, as the vendor's scripts do), and the pages of the definition tables.
