@@ -8,6 +8,7 @@
 #include "dbupdate/BackupFiles.h"
 #include "dbupdate/Restore.h"
 #include "dbupdate/UpdateJournal.h"
+#include "platform/SystemPaths.h"
 
 namespace dbupdate {
 namespace {
@@ -21,16 +22,11 @@ std::tuple<std::string, int> SortKey(const std::string& name) {
   return {stamp, suffix};
 }
 
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 }  // namespace
 
 std::vector<ListedBackup> ListBackups(session::RunContext& context, const std::string& conexao) {
-  const std::string root = WithSlash(
-      BackupRoot(context.PathSistema(), context.Session().Config()->Sistema().PathBackup()));
+  const std::string root =
+      BackupRoot(context.PathSistema(), context.Session().Config()->Sistema().PathBackup());
   std::error_code error;
   std::vector<std::string> names;
   for (const platform::FolderEntry& entry : context.Files().ListFolder(root, error)) {
@@ -42,14 +38,14 @@ std::vector<ListedBackup> ListBackups(session::RunContext& context, const std::s
   std::vector<ListedBackup> backups;
   std::string before = PreUpdateBackup(context, conexao);
   if (!before.empty()) {
-    before = WithSlash(before);
+    before = platform::WithTrailingSeparator(before);
     // A folder removed since is no backup to offer.
     if (context.Files().Stat(before).directory) {
       backups.push_back({before, BackupDate(before), true});
     }
   }
   for (const std::string& name : names) {
-    const std::string folder = root + name + "/";
+    const std::string folder = platform::WithTrailingSeparator(root + name);
     if (folder != before) backups.push_back({folder, BackupDate(name), false});
   }
   return backups;

@@ -9,7 +9,7 @@ namespace dbupdate {
 
 // A backup folder as the operator picks one to restore.
 struct ListedBackup {
-  std::string folder;  // ends in "/"
+  std::string folder;  // ends in a separator
   std::string date;    // as BackupDate reads the folder's name
   // It holds the databases as they were before an update that was left half-done.
   bool beforeInterruptedUpdate = false;
